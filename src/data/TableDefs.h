@@ -1,0 +1,13 @@
+#pragma once
+#include "DbDefs.h"
+
+// The three tables of the payment database.
+namespace TableDefs {
+TableDef paysDB();   // payment orders
+TableDef payerDB();  // payers and recipients
+TableDef bank();     // banks
+QVector<TableDef> all();
+
+// 25 characters drawn from "ABCDEFGHIJKLMNoPQRSTUVWXYZ0123456789" (a lower-case o).
+QString newGridKey();
+}
