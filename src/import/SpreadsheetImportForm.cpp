@@ -7,10 +7,13 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TSpreadsheetImportForm::TSpreadsheetImportForm(const PayerImport::Layout &layout, const QStringList &instructions,
                                                QWidget *parent)
@@ -30,6 +33,19 @@ TSpreadsheetImportForm::TSpreadsheetImportForm(const PayerImport::Layout &layout
     Memo1->setPlainText(instructions.join(QLatin1Char('\n')));
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
+    // The instruction lines are broken for a narrow system font: a wider one
+    // is made smaller, so that each line stays one line in the first size.
+    QFont font = Memo1->font();
+    const int room = 383 - 2 * 8 - 2 * Memo1->frameWidth() - 2 * int(Memo1->document()->documentMargin()) - 4;
+    const auto widest = [&instructions](const QFont &f) {
+        int w = 0;
+        for (const QString &line : instructions)
+            w = std::max(w, QFontMetrics(f).horizontalAdvance(line));
+        return w;
+    };
+    while (font.pointSizeF() > 7 && widest(font) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    Memo1->setFont(font);
 
     ExecuteButton = new QPushButton(QStringLiteral("Выполнить"), this);
     ExecuteButton->setObjectName(QStringLiteral("ExecuteButton"));
