@@ -326,7 +326,7 @@ bool DbfReader::readMemo(const Field &f, const char *raw, QString *out)
             return true;
         bool ok = false;
         block = digits.toLongLong(&ok);
-        if (!ok || block < 0)
+        if (!ok || block < 0 || block > (qint64(1) << 40))
             return fail(kMemoDamaged.arg(f.name).arg(m_read));
     }
     if (block == 0)
