@@ -4,6 +4,9 @@
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "GuiSeams.h"
+#include "ImportBisnes.h"
+#include "ImportExcel.h"
+#include "ImportPayExcel.h"
 #include "KvError.h"
 #include "PayEdit.h"
 #include "PaySelect.h"
@@ -86,6 +89,9 @@ int Ziz(int argc, char *argv[])
     // journal owns them, so the dialogs centre on it.
     new TPayEditForm(&journal);
     new TSettingForm(&journal);
+    new TImportBisnesForm(&journal);
+    new TImportPayExcelForm(&journal);
+    new TImportExcelForm(&journal);
     new TPrintForm(&journal);
 
     // The journal's start-up timer opens the database once it is shown.

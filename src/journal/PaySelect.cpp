@@ -7,6 +7,9 @@
 #include "DbError.h"
 #include "DbListView.h"
 #include "GuiSeams.h"
+#include "ImportBisnes.h"
+#include "ImportExcel.h"
+#include "ImportPayExcel.h"
 #include "JournalIcons.h"
 #include "KvError.h"
 #include "PayEdit.h"
@@ -197,6 +200,11 @@ void TPaySelectForm::buildMenus()
     QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
     service->setObjectName(QStringLiteral("ServiceMenu"));
     service->addAction(SettingMenu);
+    QMenu *imports = service->addMenu(QStringLiteral("Импорт плательщиков/получателей"));
+    imports->setObjectName(QStringLiteral("ImportMenu"));
+    imports->addAction(action("ImportBisnes6Menu", QStringLiteral("Импорт из БИЗНЕС ПАК 6.00"), &TPaySelectForm::ImportBisnes6MenuClick));
+    imports->addAction(action("pay184xlsInport", QStringLiteral("Импорт из pay184.xls"), &TPaySelectForm::pay184xlsInportClick));
+    imports->addAction(action("OtherImportMenu", QStringLiteral("Прочий импорт"), &TPaySelectForm::OtherImportMenuClick));
     service->addSeparator();
     service->addAction(MenuOpenBC);
 
@@ -625,5 +633,28 @@ void TPaySelectForm::MenuOpenBCClick()
     const QString folder = AppPaths::resolveFolder(
         Settings::readString(Settings::DataBasePath));
     openFolderHook(QUrl::fromLocalFile(folder));
+    focusList();
+}
+
+// ---- Imports of payers and recipients -----------------------------------------
+
+void TPaySelectForm::ImportBisnes6MenuClick()
+{
+    if (ImportBisnesForm)
+        ImportBisnesForm->ShowModal();
+    focusList();
+}
+
+void TPaySelectForm::pay184xlsInportClick()
+{
+    if (ImportPayExcelForm)
+        ImportPayExcelForm->ShowModal();
+    focusList();
+}
+
+void TPaySelectForm::OtherImportMenuClick()
+{
+    if (ImportExcelForm)
+        ImportExcelForm->ShowModal();
     focusList();
 }

@@ -54,6 +54,9 @@ public:
     void OptionsButtonClick();
     void ExitButtonClick();
     void MenuOpenBCClick();     // the backup folder in the file manager
+    void ImportBisnes6MenuClick(); // the imports of payers and recipients
+    void pay184xlsInportClick();
+    void OtherImportMenuClick();
 
     // The start-up timer's step: print form, list shown, open sequence.
     void DataBaseOpenTimerTimer();
