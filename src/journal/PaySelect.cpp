@@ -320,9 +320,9 @@ void TPaySelectForm::setBankDirectory(int version, const QString &date)
 {
     m_bankDirVersion = version;
     m_bankDirDate = date;
-    const QString caption = captionFor(date);
-    setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    // The main window's caption is what the task bar shows; it is not made
+    // the application's display name, which Qt would append to every caption.
+    setWindowTitle(captionFor(date));
 }
 
 // ---- Window -------------------------------------------------------------------

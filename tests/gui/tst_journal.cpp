@@ -148,7 +148,6 @@ private Q_SLOTS:
         RegWriteInteger(QStringLiteral("BnkSprVer"), 17);
         TPaySelectForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Квитон " KV_VERSION_STRING ". Cправочник банков от: 01.02.2024"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), form.windowTitle());
         QCOMPARE(form.bankDirVersion(), 17);
         form.setBankDirectory(18, QStringLiteral("05.03.2024"));
         QVERIFY(form.windowTitle().endsWith(QStringLiteral("от: 05.03.2024")));
