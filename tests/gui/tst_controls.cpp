@@ -460,6 +460,69 @@ private Q_SLOTS:
         QCOMPARE(doubled.size(), 1);
     }
 
+    // A row being inserted or edited is the editing window's: no key, click,
+    // focus or search in the list moves the table (which would post it).
+    void listLeavesAnEditedRowAlone_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("insert") << true;
+        QTest::newRow("edit") << false;
+    }
+    void listLeavesAnEditedRowAlone()
+    {
+        QFETCH(bool, inserting);
+        Fixture f;
+        f.add(QStringLiteral("Петров"), 3);
+        f.add(QStringLiteral("Иванов"), 1);
+        f.add(QStringLiteral("Сидоров"), 2);
+        Host host;
+        auto *v = new DbListView(&host.window);
+        v->setColumns({DbListColumn::text(QStringLiteral("Num"), QStringLiteral("Номер"), 50),
+                       DbListColumn::text(QStringLiteral("Name"), QStringLiteral("Имя"), 200)});
+        v->setDataSource(&f.ordersSource);
+        host.show();
+        f.orders.setRecNo(2);
+        if (inserting)
+            f.orders.append();
+        else
+            f.orders.edit();
+        f.field("Name")->setValue(QStringLiteral("Новиков"));
+        const DbTable::State state = f.orders.state();
+
+        const auto untouched = [&](const char *step) {
+            QVERIFY2(f.orders.state() == state, step);
+            QVERIFY2(f.field("Name")->asString() == QStringLiteral("Новиков"), step);
+            QCOMPARE(f.orders.recordCount(), 3);
+        };
+        host.other.setFocus(Qt::OtherFocusReason);
+        v->setFocus(Qt::TabFocusReason); // Qt makes some row current on entry
+        untouched("focus");
+        host.other.setFocus(Qt::OtherFocusReason);
+        QApplication::setActiveWindow(nullptr);
+        v->setFocus(Qt::OtherFocusReason);
+        host.window.activateWindow(); // the window comes back with the list focused
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        untouched("activation");
+        QTest::keyClick(v, Qt::Key_Down);
+        QTest::keyClick(v, Qt::Key_Home);
+        untouched("keys");
+        type(v, QStringLiteral("С"));
+        untouched("search");
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->tableModel()->index(0, 1)).center());
+        v->viewport()->repaint();
+        untouched("click");
+        QCOMPARE(v->currentIndex().isValid(), !inserting);
+        if (!inserting)
+            QCOMPARE(v->currentIndex().row(), 1);
+
+        // Once the row is given up, the list moves the table again.
+        f.orders.cancel();
+        QCOMPARE(f.orders.recordCount(), 3);
+        QCOMPARE(v->currentIndex().row(), f.orders.recNo() - 1);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->tableModel()->index(0, 1)).center());
+        QCOMPARE(f.orders.recNo(), 1);
+    }
+
     void incrementalSearch()
     {
         Fixture f;

@@ -405,6 +405,29 @@ private Q_SLOTS:
         QCOMPARE(j.pays().recordCount(), 0);
     }
 
+    // Behind the editor of a new order the list may get the focus (its window
+    // activated, a click in it): the empty row is never posted, and Отмена drops it.
+    void newOrderIsNotPostedByTheList()
+    {
+        Journal j;
+        showActive(*j.form);
+        QTRY_VERIFY(j.pays().active());
+        j.addOrder(1);
+        j.addOrder(2);
+        DbListView *list = j.form->PaySelectDBGrid1;
+        j.answerEditor(false, [&](TPayEditForm &) {
+            list->clearFocus();
+            QApplication::setActiveWindow(j.form.get());
+            list->setFocus(Qt::ActiveWindowFocusReason);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->tableModel()->index(0, 2)).center());
+            QTest::keyClick(list, Qt::Key_Up);
+        });
+        QTest::mouseClick(j.form->findChild<QToolButton *>(QStringLiteral("AddNewButton")), Qt::LeftButton);
+        QCOMPARE(j.stored(), 42);
+        QCOMPARE(j.pays().state(), DbTable::Browse);
+        QCOMPARE(j.pays().recordCount(), 2);
+    }
+
     void deleteAsksAndAnEmptyJournalDoesNothing()
     {
         Journal j;

@@ -91,7 +91,9 @@ private:
 };
 
 // A read-only list over a table: the current row follows the table's
-// current record and choosing a row moves the table; columns fill the
+// current record and choosing a row moves the table, except while a row is
+// being inserted or edited (keys, clicks, focus and search then leave the
+// table where it is, so nothing posts the row behind the editing window); columns fill the
 // width in the proportions of their widths; grid lines both ways. Typing
 // searches the focused column: the typed letters (reset after a pause of
 // searchTimeout() ms) find the first row whose text there starts with
