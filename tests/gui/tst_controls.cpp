@@ -258,7 +258,9 @@ private Q_SLOTS:
 
         f.orders.edit();
         QVERIFY(!d->isReadOnly());
-        // "0" in the first position, the rest blank: kept as typed, not a date.
+        // "0" in the first position, the rest blank: kept as typed, not a date,
+        // where the window gives it a meaning.
+        d->setZeroAllowed(true);
         QSignalSpy texts(d, &DbDateEdit::textChanged);
         d->lineEdit()->setCursorPosition(0);
         type(d->lineEdit(), QStringLiteral("0"));
@@ -286,19 +288,71 @@ private Q_SLOTS:
         QCOMPARE(d->text(), QStringLiteral("15.07.2024"));
         QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
 
-        // A complete text that is no date: reported on leaving, the field shown again.
+        // A complete text that is no date: reported on leaving, kept for the
+        // user to put right, never written.
         d->setFocus(Qt::OtherFocusReason);
         d->setText(QStringLiteral("31.02.2024"));
         QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
         host.leave(d);
         QCOMPARE(prompts.shown().size(), 1);
-        QCOMPARE(d->text(), QStringLiteral("15.07.2024"));
+        QVERIFY(prompts.texts().constLast().startsWith(QStringLiteral("Неверная дата: 31.02.2024.")));
+        QCOMPARE(d->text(), QStringLiteral("31.02.2024"));
+        QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
+        d->setText(QStringLiteral("15.07.2024"));
 
         f.orders.post();
         f.orders.first();
         QCOMPARE(d->text(), QStringLiteral("05.03.2024"));
         f.orders.last();
         QCOMPARE(d->date(), QDate(2024, 7, 15));
+    }
+
+    // Typed as a user types: Tab into the box, digits, Tab out.
+    void dateBoxTakesWhatIsTyped_data()
+    {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QDate>("stored");
+        QTest::addColumn<bool>("reported");
+        const QDate filled(2024, 1, 15), none;
+        QTest::newRow("two-digit year over a date") << filled << "050324" << "05.03.2024" << QDate(2024, 3, 5) << false;
+        QTest::newRow("two-digit year, empty box") << none << "050324" << "05.03.2024" << QDate(2024, 3, 5) << false;
+        QTest::newRow("49 is 2049") << none << "010149" << "01.01.2049" << QDate(2049, 1, 1) << false;
+        QTest::newRow("50 is 1950") << none << "311250" << "31.12.1950" << QDate(1950, 12, 31) << false;
+        QTest::newRow("four-digit year over a date") << filled << "05031999" << "05.03.1999" << QDate(1999, 3, 5) << false;
+        QTest::newRow("year cut short") << filled << "05032" << "05.03.2   " << filled << true;
+        QTest::newRow("no such day") << filled << "31022024" << "31.02.2024" << filled << true;
+        QTest::newRow("no such day, two-digit year") << none << "300223" << "30.02.23  " << none << true;
+        QTest::newRow("a lone 0 is no date here") << none << "0" << "0 .  .    " << none << true;
+    }
+    void dateBoxTakesWhatIsTyped()
+    {
+        QFETCH(QDate, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QDate, stored);
+        QFETCH(bool, reported);
+        Fixture f;
+        f.add(QStringLiteral("A"), 1, before);
+        f.orders.first();
+        f.orders.edit();
+        Host host;
+        auto *d = new DbDateEdit(&host.window);
+        d->bind(&f.ordersSource, QStringLiteral("Day"));
+        host.show();
+        PromptScript prompts;
+        host.other.setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&host.other, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->lineEdit());
+        QTest::keyClicks(d->lineEdit(), typed);
+        QTest::keyClick(d->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(d->text(), shown);
+        QCOMPARE(f.field("Day")->asDate(), stored);
+        QCOMPARE(prompts.shown().size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY(prompts.texts().constFirst().startsWith(QStringLiteral("Неверная дата: ") + shown.trimmed() + QLatin1Char('.')));
+        QCOMPARE(d->commit().isEmpty(), !reported); // what a window asks before it posts
     }
 
     void lookupOffersOtherTableInKeyOrder()

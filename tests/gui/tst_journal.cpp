@@ -388,13 +388,25 @@ private Q_SLOTS:
         QTRY_VERIFY(j.pays().active()); // opened by the start-up timer
         j.addOrder(5, {{"Print", true}});
         DbTable::State seen = DbTable::Inactive;
-        j.answerEditor(true, [&](TPayEditForm &) { seen = j.pays().state(); });
+        QString caption;
+        bool okEnabled = true;
+        j.answerEditor(true, [&](TPayEditForm &e) {
+            seen = j.pays().state();
+            caption = e.windowTitle();
+            okEnabled = e.OkButton->isEnabled();
+        });
         j.form->PaySelectDBGrid1->setFocus();
         QTest::keyClick(j.form->PaySelectDBGrid1, Qt::Key_Return);
         QCOMPARE(seen, DbTable::Browse);
+        // A view, and it says so.
+        QCOMPARE(caption, QStringLiteral("Редактирование платежного поручения (просмотр)"));
+        QVERIFY(!okEnabled);
         QCOMPARE(j.pays().state(), DbTable::Browse);
         QCOMPARE(j.f("Print")->asBoolean(), true);
         QVERIFY(j.form->PaySelectDBGrid1->hasFocus());
+        j.form->ChButtonClick();
+        QCOMPARE(caption, QStringLiteral("Редактирование платежного поручения"));
+        QVERIFY(okEnabled);
         // Ins in the list is New order, Del is Delete.
         j.answerEditor(false);
         QTest::keyClick(j.form->PaySelectDBGrid1, Qt::Key_Insert);
@@ -607,6 +619,7 @@ private Q_SLOTS:
         j.open();
         PromptScript prompts;
         QString shown;
+        qsizetype reported = -1;
         j.answerEditor(true, [&](TPayEditForm &e) {
             showActive(e);
             e.NDSStrEdit->setText(QStringLiteral("прежняя строка"));
@@ -617,12 +630,17 @@ private Q_SLOTS:
             typed->setFocus(Qt::TabFocusReason);
             typed->setText(typeRate ? rate : amount);
             shown = e.NDSStrEdit->text();
-            e.hide();
+            reported = prompts.shown().size();
         });
         j.form->AddButtonClick();
+        j.editor->hide();
         QCOMPARE(shown, line.isEmpty() ? QStringLiteral("прежняя строка") : line);
-        QCOMPARE(prompts.shown().size(), line.isEmpty() ? 1 : 0); // reported, and the edit goes on
-        QCOMPARE(j.pays().recordCount(), 1);
+        QCOMPARE(reported, line.isEmpty() ? 1 : 0); // reported, and the edit goes on
+        // A box still holding what its field does not take stops OK.
+        bool refused = false;
+        for (const QString &t : {amount, rate})
+            refused |= !t.isEmpty() && !t.contains(QRegularExpression(QStringLiteral("^-?[0-9.,]+$")));
+        QCOMPARE(j.pays().recordCount(), refused ? 0 : 1);
     }
 
     void vatLineFollowsTheSettingsInEffect()
@@ -665,6 +683,100 @@ private Q_SLOTS:
         j.pays().last();
         QCOMPARE(j.f("NDSStr")->asString(), QStringLiteral("без ставки"));
         QCOMPARE(j.f("NDS")->asFloat(), 0.0); // the empty rate was shown, and stored, as 0
+    }
+
+    // Enter (OK) while a box holds what its field does not take refuses with
+    // that box's message; put right, the order is saved as the box shows it.
+    void okRefusesWhatABoxDoesNotTake_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("good");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("amount 12%") << "SumEdit" << "12%" << "«12%» не является числом" << "12" << "Sum" << QVariant(12.0);
+        QTest::newRow("date without its year") << "PayDateEdit" << "05032" << "Неверная дата: 05.03.2." << "050324"
+                                               << "PayDate" << QVariant(QDate(2024, 3, 5));
+        QTest::newRow("no such day") << "SpisDateEdit" << "31022024" << "Неверная дата: 31.02.2024." << "29022024"
+                                     << "SpisDate" << QVariant(QDate(2024, 2, 29));
+        QTest::newRow("document date: not the 0") << "PDateEdit" << "05" << "Неверная дата: 05" << "0" << "PDate"
+                                                  << QVariant(TPayEditForm::zeroDocDate());
+    }
+    void okRefusesWhatABoxDoesNotTake()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, bad);
+        QFETCH(QString, message);
+        QFETCH(QString, good);
+        QFETCH(QString, field);
+        QFETCH(QVariant, stored);
+        Journal j;
+        j.open();
+        PromptScript prompts;
+        QStringList afterBad;
+        bool stillOpen = false;
+        Modal::setHook([&](QDialog *) {
+            TPayEditForm &e = *j.editor;
+            showActive(e);
+            QWidget *w = e.findChild<QWidget *>(box);
+            auto *date = qobject_cast<DbDateEdit *>(w);
+            QWidget *input = date ? date->lineEdit() : w;
+            input->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(input, bad);
+            QTest::keyClick(input, Qt::Key_Return);
+            afterBad = prompts.texts();
+            stillOpen = e.isVisible() && e.result() != QDialog::Accepted;
+            QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(input, good);
+            QTest::keyClick(input, Qt::Key_Return);
+            e.hide();
+            return e.result();
+        });
+        j.form->AddButtonClick();
+        QCOMPARE(afterBad.size(), 1);
+        QVERIFY2(afterBad.constFirst().startsWith(message), qPrintable(afterBad.constFirst()));
+        QVERIFY(stillOpen);
+        QCOMPARE(prompts.shown().size(), 1);
+        QCOMPARE(j.pays().recordCount(), 1);
+        QCOMPARE(j.pays().fieldByName(field)->value(), stored);
+    }
+
+    // The rate box: emptied while the user is in it, it stays empty (no "0"
+    // before what is typed, no error); left empty, it is "0" again.
+    void emptiedRateStaysEmptyWhileTyping()
+    {
+        Journal j;
+        j.open();
+        PromptScript prompts;
+        QStringList seen;
+        j.answerEditor(true, [&](TPayEditForm &e) {
+            showActive(e);
+            e.SumEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(e.SumEdit, QStringLiteral("1180"));
+            QTest::keyClick(e.SumEdit, Qt::Key_Tab);
+            e.NDSEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(e.NDSEdit, Qt::Key_End);
+            QTest::keyClick(e.NDSEdit, Qt::Key_Backspace);
+            seen << e.NDSEdit->text();
+            QTest::keyClicks(e.NDSEdit, QStringLiteral("18"));
+            seen << e.NDSEdit->text() << e.NDSStrEdit->text();
+            QTest::keyClick(e.NDSEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(e.NDSEdit, Qt::Key_Delete);
+            seen << e.NDSEdit->text();
+            QTest::keyClick(e.NDSEdit, Qt::Key_Tab);
+            seen << e.NDSEdit->text() << e.NDSStrEdit->text();
+            e.NDSEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(e.NDSEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(e.NDSEdit, QStringLiteral("20"));
+            e.hide();
+        });
+        j.form->AddButtonClick();
+        QCOMPARE(seen, (QStringList{QString(), QStringLiteral("18"), QStringLiteral("в т.ч. НДС 18% - 180-00"), QString(),
+                                    QStringLiteral("0"), QStringLiteral("НДС не облагается.")}));
+        QVERIFY(prompts.shown().isEmpty());
+        QCOMPARE(j.f("NDS")->asFloat(), 20.0);
+        QCOMPARE(j.f("NDSStr")->asString(), QStringLiteral("в т.ч. НДС 20% - 196-67"));
     }
 
     void documentDateZero_data()
