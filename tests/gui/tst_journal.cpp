@@ -15,6 +15,8 @@
 #include "Version.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QStyle>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +262,39 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("Распечатано"));
         QCOMPARE(m->data(m->index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("Новое ПП"));
         QCOMPARE(j.form->PaySelectDBGrid1->currentIndex().row(), 1);
+    }
+
+    // Large amounts, numbers and dates are shown whole at the default size,
+    // in the system font and in a larger one; the other columns keep their
+    // proportions.
+    void numberColumnsShowTheirWidestValues()
+    {
+        Journal j;
+        showActive(*j.form);
+        QTRY_VERIFY(j.pays().active());
+        j.addOrder(123456, {{"Sum", 12345678.90}, {"Date", QDate(2024, 12, 28)}});
+        DbListView *list = j.form->PaySelectDBGrid1;
+        const QStringList wanted = {QStringLiteral("123456"), QStringLiteral("28.12.2024"), QStringLiteral("12345678,90")};
+        for (double scale : {1.0, 1.6}) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(font.pointSizeF() * scale);
+            list->setFont(font);
+            QCoreApplication::processEvents();
+            const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+            for (int c = 1; c <= 3; ++c) {
+                const QString text = list->tableModel()->cellText(0, c);
+                QCOMPARE(text, wanted[c - 1]);
+                const int room = list->horizontalHeader()->sectionSize(c) - 1 - 2 * margin;
+                QVERIFY2(QFontMetrics(font).elidedText(text, Qt::ElideRight, room) == text,
+                         qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(text).arg(scale).arg(QFontMetrics(font).horizontalAdvance(text)).arg(room)));
+            }
+            int sum = 0;
+            for (int c = 0; c < 7; ++c)
+                sum += list->horizontalHeader()->sectionSize(c);
+            QCOMPARE(sum, list->viewport()->width());
+            const double payer = list->horizontalHeader()->sectionSize(4), getter = list->horizontalHeader()->sectionSize(5);
+            QVERIFY(qAbs(payer / getter - 201.0 / 231.0) < 0.02);
+        }
     }
 
     void newOrderNumbering()
