@@ -194,6 +194,49 @@ private Q_SLOTS:
         QCOMPARE(rig.dialog.CopySpinEdit->text(), QStringLiteral("1"));
     }
 
+    // As the user does it: the box emptied or given 0 with the keys, then
+    // Enter or a click on "Печать": one copy, recorded as 1.
+    void copiesTypedByTheUser_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("emptied, Enter") << "" << false << 1;
+        QTest::newRow("emptied, the mouse") << "" << true << 1;
+        QTest::newRow("0, Enter") << "0" << false << 1;
+        QTest::newRow("0, the mouse") << "0" << true << 1;
+        QTest::newRow("2, Enter") << "2" << false << 2;
+    }
+    void copiesTypedByTheUser()
+    {
+        if (!havePdfToText())
+            QSKIP("poppler-utils are not installed");
+        QFETCH(QString, typed);
+        QFETCH(bool, mouse);
+        QFETCH(int, copies);
+        PrintRig rig;
+        bool active = false;
+        rig.open([&](TPrintForm &d) {
+            d.CopySpinEdit->setValue(4); // the count of the last print
+            d.show();
+            d.activateWindow();
+            active = QTest::qWaitForWindowActive(&d);
+            QWidget *box = QApplication::focusWidget();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, typed);
+            if (mouse)
+                QTest::mouseClick(d.PrintButton, Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+            return d.result();
+        });
+        QVERIFY(active);
+        QCOMPARE(rig.printedNumbers(), QStringList(copies, QStringLiteral("102")));
+        QCOMPARE(rig.stored(102, "PrintCount"), QVariant(double(copies)));
+        QCOMPARE(rig.dialog.CopySpinEdit->value(), copies);
+    }
+
     void cancelChangesNothing()
     {
         PrintRig rig;
