@@ -149,8 +149,10 @@ private Q_SLOTS:
             QSKIP("poppler-utils are not installed");
         PrintRig rig;
         int copiesOffered = -1;
+        QPair<int, int> pagesOffered;
         rig.inPrinterSetup = [&](QPrintDialog &p) {
             copiesOffered = p.printer()->copyCount();
+            pagesOffered = {p.minPage(), p.maxPage()}; // a range can name only the one page
             p.printer()->setCopyCount(2);
             return int(QDialog::Accepted);
         };
@@ -163,10 +165,35 @@ private Q_SLOTS:
             return d.result();
         });
         QCOMPARE(copiesOffered, 1);
+        QCOMPARE(pagesOffered, qMakePair(1, 1));
         QCOMPARE(spinAfterSetup, 2);
         QCOMPARE(printerCopies, 1);
         QCOMPARE(rig.printedNumbers(), QStringList({"102", "102"}));
         QCOMPARE(rig.stored(102, "PrintCount"), QVariant(2.0));
+
+        // The range chosen is honoured: the page when it names it; nothing,
+        // and a word why, when it does not (as another dialog could leave it).
+        PromptScript prompts;
+        const auto printWithRange = [&](int from, int to) {
+            rig.report.printer().setPrintRange(QPrinter::PageRange);
+            rig.report.printer().setFromTo(from, to);
+            for (const QString &job : std::as_const(rig.jobs))
+                QFile::remove(job);
+            rig.jobs.clear();
+            rig.open([](TPrintForm &d) {
+                d.CopySpinEdit->setValue(1);
+                d.PrintButton->click();
+                return d.result();
+            });
+        };
+        printWithRange(1, 1);
+        QCOMPARE(rig.printedNumbers(), QStringList({"102"}));
+        QVERIFY(prompts.shown().isEmpty());
+        printWithRange(2, 2);
+        QVERIFY(!QFile::exists(rig.jobs.value(0))); // no job at all
+        QCOMPARE(prompts.shown().size(), 1);
+        QVERIFY(prompts.texts().constFirst().contains(QStringLiteral("выбраны страницы 2")));
+        rig.report.printer().setPrintRange(QPrinter::AllPages);
 
         // Cancelling the set-up puts 1 into the spin edit.
         rig.inPrinterSetup = [](QPrintDialog &) { return int(QDialog::Rejected); };
