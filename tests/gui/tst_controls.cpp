@@ -295,7 +295,7 @@ private Q_SLOTS:
         QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
         host.leave(d);
         QCOMPARE(prompts.shown().size(), 1);
-        QVERIFY(prompts.texts().constLast().startsWith(QStringLiteral("Неверная дата: 31.02.2024.")));
+        QVERIFY(prompts.texts().constLast().startsWith(QStringLiteral("Неверная дата: «31.02.2024».")));
         QCOMPARE(d->text(), QStringLiteral("31.02.2024"));
         QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
         d->setText(QStringLiteral("15.07.2024"));
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(f.field("Day")->asDate(), stored);
         QCOMPARE(prompts.shown().size(), reported ? 1 : 0);
         if (reported)
-            QVERIFY(prompts.texts().constFirst().startsWith(QStringLiteral("Неверная дата: ") + shown.trimmed() + QLatin1Char('.')));
+            QVERIFY(prompts.texts().constFirst().startsWith(QStringLiteral("Неверная дата: «%1».").arg(shown.trimmed())));
         QCOMPARE(d->commit().isEmpty(), !reported); // what a window asks before it posts
     }
 

@@ -731,11 +731,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("stored");
         QTest::newRow("amount 12%") << "SumEdit" << "12%" << "«12%» не является числом" << "12" << "Sum" << QVariant(12.0);
-        QTest::newRow("date without its year") << "PayDateEdit" << "05032" << "Неверная дата: 05.03.2." << "050324"
+        QTest::newRow("date without its year") << "PayDateEdit" << "05032" << "Неверная дата: «05.03.2»." << "050324"
                                                << "PayDate" << QVariant(QDate(2024, 3, 5));
-        QTest::newRow("no such day") << "SpisDateEdit" << "31022024" << "Неверная дата: 31.02.2024." << "29022024"
+        QTest::newRow("no such day") << "SpisDateEdit" << "31022024" << "Неверная дата: «31.02.2024»." << "29022024"
                                      << "SpisDate" << QVariant(QDate(2024, 2, 29));
-        QTest::newRow("document date: not the 0") << "PDateEdit" << "05" << "Неверная дата: 05" << "0" << "PDate"
+        QTest::newRow("document date: not the 0") << "PDateEdit" << "05" << "Неверная дата: «05.  ." << "0" << "PDate"
                                                   << QVariant(TPayEditForm::zeroDocDate());
     }
     void okRefusesWhatABoxDoesNotTake()

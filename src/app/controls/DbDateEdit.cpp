@@ -106,8 +106,10 @@ QString DbDateEdit::commit()
     }
     if (date().isValid())
         return QString();
-    return QStringLiteral("Неверная дата: %1. Введите день, месяц и год (ДД.ММ.ГГГГ) или оставьте поле пустым.")
-        .arg(text().trimmed());
+    QString shown = text();
+    while (shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    return QStringLiteral("Неверная дата: «%1». Введите день, месяц и год (ДД.ММ.ГГГГ) или оставьте поле пустым.").arg(shown);
 }
 
 QDate DbDateEdit::date() const { return isComplete() ? QDate::fromString(text(), kFormat) : QDate(); }
