@@ -373,8 +373,8 @@ QWidget *DbControls::pendingError(QWidget *root, QString *message)
     const auto boxes = root->findChildren<QWidget *>();
     for (QWidget *w : boxes) {
         QString error;
-        if (auto *e = qobject_cast<DbEdit *>(w))
-            error = e->error();
+        if (auto *e = qobject_cast<DbEdit *>(w); e && !e->error().isEmpty())
+            error = e->error() + QStringLiteral(". Исправьте значение или очистите поле.");
         else if (auto *d = qobject_cast<DbDateEdit *>(w))
             error = d->commit();
         if (!error.isEmpty()) {
