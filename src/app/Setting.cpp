@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kHelpTopic = 4000;
 
+using Prompt::guarded;
 using Settings::readBool;
 using Settings::readInteger;
 using Settings::readString;
@@ -259,7 +260,10 @@ void TSettingForm::BrowseButtonClick()
 void TSettingForm::OkButtonClick()
 {
     // Stored before the reopen, which reads the folder and the user name back.
+    QString oldPath, oldUser;
     try {
+        oldPath = readString(Settings::DataBasePath);
+        oldUser = readString(Settings::UserName);
         RegWriteString(name(Settings::DataBasePath), DataBasePathEdit->text());
         RegWriteString(name(Settings::UserName), UserNameEdit->text());
         RegWriteInteger(name(Settings::DateFormatSelect), DateFormatSelect->currentIndex());
@@ -272,20 +276,48 @@ void TSettingForm::OkButtonClick()
         RegWriteBool(name(Settings::CheckBoxMP), CheckBoxMP->isChecked());
         RegWriteBool(name(Settings::CheckBoxLittleFont), CheckBoxLittleFont->isChecked());
         RegWriteInteger(name(Settings::EditPayNextNumber), EditPayNextNumber->value());
-        if (DataBase1) {
-            DataBase1->CloseAllTable();
-            DataBase1->CreateDataBaseAndOpenAllTable();
-            // A refused first run ends the program: opening the tables of an
-            // empty folder would only add a question about a damaged database.
-            if (!Prompt::terminateRequested())
-                DataBase1->OpenAllTable();
-        }
     } catch (const KvError &e) {
-        // The dialog stays open, so that a wrong folder can be put right.
+        // Nothing reopened: the dialog stays open, the journal keeps its tables.
         Prompt::showError(e.message());
         return;
     }
+    if (DataBase1) {
+        const QString failure = reopenDatabase();
+        // A refused first run ends the program.
+        if (Prompt::terminateRequested())
+            return;
+        if (!failure.isEmpty()) {
+            // The journal is never left without its tables: the folder that
+            // was in use is stored and opened again, and the dialog stays open
+            // so that the new folder can be put right (or given up with Отмена).
+            guarded([&] {
+                RegWriteString(name(Settings::DataBasePath), oldPath);
+                RegWriteString(name(Settings::UserName), oldUser);
+            });
+            Prompt::showError(failure + QStringLiteral("\n\nОткрыта прежняя база данных: ") + QDir::toNativeSeparators(oldPath));
+            reopenDatabase();
+            return;
+        }
+    }
     accept();
+}
+
+QString TSettingForm::reopenDatabase()
+{
+    try {
+        DataBase1->CloseAllTable();
+        DataBase1->CreateDataBaseAndOpenAllTable();
+        // A refused first run ends the program: opening the tables of an
+        // empty folder would only add a question about a damaged database.
+        if (!Prompt::terminateRequested())
+            DataBase1->OpenAllTable();
+    } catch (const KvError &e) {
+        return e.message();
+    }
+    if (Prompt::terminateRequested() || DataBase1->PaysTable.active())
+        return QString();
+    return QStringLiteral("Не удалось открыть базу данных в папке %1.")
+        .arg(QDir::toNativeSeparators(DataBase1->databaseFolder()));
 }
 
 void TSettingForm::showEvent(QShowEvent *event)

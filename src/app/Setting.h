@@ -12,8 +12,9 @@ class QSpinBox;
 // twelve dialog settings, and from then on its controls hold the values in
 // effect for the whole run: the journal, the editor and the print form read
 // them through the accessors below. OK stores them and reopens the
-// database; Cancel stores nothing but keeps what the user changed in
-// effect until the program ends.
+// database; when that fails, the folder in use before is stored and opened
+// again and the dialog stays open. Cancel stores nothing but keeps what the
+// user changed in effect until the program ends.
 class TSettingForm : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +62,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Closes the tables and runs the open sequence on the stored folder;
+    // returns why the journal's tables did not open, empty when they did.
+    QString reopenDatabase();
+
     QLineEdit *DataBasePathEdit;
     QPushButton *BrowseButton;
     QLineEdit *UserNameEdit;

@@ -18,6 +18,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace ZizStartup {
 Mode modeFor(const QStringList &arguments)
@@ -58,6 +61,42 @@ void runBatch(TDataBase1 &data, const QStringList &arguments)
     Q_UNUSED(arguments);
     guarded([&] { data.DataModuleDestroy(); });
 }
+
+QStringList translationFolders()
+{
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+}
+
+QString installQtTranslations(const QStringList &folders)
+{
+    // qtbase holds the texts of every standard dialog, button and context
+    // menu; windeployqt ships them merged into qt_ru.
+    for (const QString &folder : folders) {
+        for (const QString &name : {QStringLiteral("qtbase_ru"), QStringLiteral("qt_ru")}) {
+            if (!QFileInfo::exists(folder + QLatin1Char('/') + name + QStringLiteral(".qm")))
+                continue;
+            auto *translator = new QTranslator(QCoreApplication::instance());
+            if (translator->load(name, folder)) {
+                QCoreApplication::installTranslator(translator);
+                return folder;
+            }
+            delete translator;
+        }
+    }
+    return QString();
+}
+
+void prepareApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Квитон"));
+    // No display name: Qt would append it to every window's caption. Each
+    // window shows its own caption; the journal's is the program's title.
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION_STRING));
+    QCoreApplication::instance()->setProperty("helpFile", QStringLiteral("Ziz.hlp"));
+    // The program speaks Russian whatever the system's language.
+    installQtTranslations();
+}
 }
 
 int Ziz(int argc, char *argv[])
@@ -65,15 +104,11 @@ int Ziz(int argc, char *argv[])
     TPaySelectForm::processClock().start();
     ZizApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    QApplication::setApplicationName(QStringLiteral("Квитон"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Квитон"));
-    QApplication::setApplicationVersion(QStringLiteral(KV_VERSION_STRING));
-    app.setProperty("helpFile", QStringLiteral("Ziz.hlp"));
+    ZizStartup::prepareApplication();
     TableDefs::seedRandom(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
     installMessageBoxes();
 
-    // 1-3: the journal (its create handler puts its caption into the
-    // application title), the data module; the database search window
+    // 1-3: the journal (its caption is the program's title), the data module; the database search window
     // arrives with its issue.
     TPaySelectForm journal;
     TDataBase1 data;

@@ -78,7 +78,7 @@ QStringList codes(std::initializer_list<const char *> items)
 TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("PayEditForm"));
-    setWindowTitle(QStringLiteral("Редактирование платежного поручения"));
+    setWindowTitle(caption());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(622, 494);
@@ -165,6 +165,7 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
     PTypeEdit->setFixedWidth(64);
     NPerEdit->setFixedWidth(100);
     PDateEdit->setFixedWidth(kDateWidth);
+    PDateEdit->setZeroAllowed(true); // "0" stands for a document date of its own
     {
         auto *row = newRow(el);
         cell(row, extra, QStringLiteral("КБК"), CBCEdit, 3);
@@ -235,8 +236,14 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
     for (DbEdit *e : {SumEdit, NDSEdit}) {
         connect(e, &QLineEdit::textChanged, this, &TPayEditForm::NDSEditChange);
         connect(e, &DbEdit::entered, this, &TPayEditForm::NDSEditEnter);
-        connect(e, &DbEdit::exited, this, &TPayEditForm::NDSEditExit);
     }
+    connect(SumEdit, &DbEdit::exited, this, &TPayEditForm::NDSEditExit);
+    connect(NDSEdit, &DbEdit::exited, this, [this] {
+        // A rate emptied and left is "0" again, and the line follows it.
+        if (NDSEdit->text().isEmpty())
+            NDSEdit->setText(QStringLiteral("0"));
+        NDSEditExit();
+    });
     // A row without a rate shows "0" as soon as it is shown; during the load
     // itself the box must not write, so the "0" is put in once it is done.
     connect(NDSEdit->link(), &DbFieldLink::loaded, this, [this] {
@@ -305,6 +312,11 @@ void TPayEditForm::showEvent(QShowEvent *event)
 void TPayEditForm::FormActivate()
 {
     m_amountFocused = false;
+    // Opened on an order that is neither new nor being changed: a view only.
+    const DbTable *t = NumEdit->link()->table();
+    const bool viewing = !t || (t->state() != DbTable::Insert && t->state() != DbTable::Edit);
+    setWindowTitle(viewing ? caption() + QStringLiteral(" (просмотр)") : caption());
+    OkButton->setEnabled(!viewing);
     // The directory's names may have changed since the last showing.
     PayerEdit->refreshItems();
     GetterEdit->refreshItems();
@@ -314,7 +326,9 @@ void TPayEditForm::FormActivate()
 void TPayEditForm::NDSEditChange()
 {
     if (NDSEdit->text().isEmpty()) {
-        if (!NDSEdit->link()->loading())
+        // While the user is in the rate box, an emptied rate stays empty (so
+        // that 18 typed reads "18", not "018"); leaving it brings the "0" back.
+        if (!NDSEdit->link()->loading() && !NDSEdit->hasFocus())
             NDSEdit->setText(QStringLiteral("0")); // runs the rule again
         return;
     }
@@ -351,10 +365,17 @@ void TPayEditForm::NDSEditChange()
 
 void TPayEditForm::OkButtonClick()
 {
+    // A box whose text its field does not take (an amount "12%", a date
+    // "05.03.2") would save something other than it shows: OK refuses.
+    QString message;
+    if (QWidget *box = DbControls::pendingError(this, &message)) {
+        Prompt::showError(message);
+        box->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_amountFocused = false;
     // "0" typed into the first position of the document date, the rest blank.
-    const QString doc = PDateEdit->text();
-    if (doc.contains(QLatin1String("  ")) && doc.contains(QLatin1Char('0'))) {
+    if (PDateEdit->isZero()) {
         DbTable *t = PDateEdit->link()->table();
         if (t && (t->state() == DbTable::Insert || t->state() == DbTable::Edit))
             t->fieldByName(QStringLiteral("PDate"))->setAsDate(zeroDocDate());

@@ -29,8 +29,10 @@ public:
     // What the document-date box shows for that date when an order is opened.
     static QString zeroDocDateText() { return QStringLiteral("0 .  .   "); }
 
-    // Shown modally by the journal.
+    // Shown modally by the journal. On an order in neither insert nor edit
+    // state the window is a view: " (просмотр)" after the caption, OK disabled.
     int ShowModal();
+    static QString caption() { return QStringLiteral("Редактирование платежного поручения"); }
 
     // Handlers.
     void FormActivate();   // clears the focus flag, focus to "Поступ. в банк"

@@ -300,12 +300,17 @@ void TPaySelectForm::buildList()
         s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return s;
     };
+    // Numbers and dates are never cut: their columns hold the widest plausible value.
+    auto widest = [](DbListColumn c, const char *text) {
+        c.widest = QString::fromLatin1(text);
+        return c;
+    };
     PaySelectDBGrid1->setColumns({
         DbListColumn::picture(QStringLiteral("Print"), QStringLiteral(" "), 22, JournalIcons::icon(JournalIcons::Printed),
                               QStringLiteral("Распечатано"), JournalIcons::icon(JournalIcons::NewOrder), QStringLiteral("Новое ПП")),
-        DbListColumn::text(QStringLiteral("Num"), QStringLiteral("Номер"), 47, right),
-        DbListColumn::text(QStringLiteral("Date"), QStringLiteral("Дата"), 83),
-        DbListColumn::text(QStringLiteral("Sum"), QStringLiteral("Сумма"), 75, right),
+        widest(DbListColumn::text(QStringLiteral("Num"), QStringLiteral("Номер"), 47, right), "999999"),
+        widest(DbListColumn::text(QStringLiteral("Date"), QStringLiteral("Дата"), 83), "99.99.9999"),
+        widest(DbListColumn::text(QStringLiteral("Sum"), QStringLiteral("Сумма"), 75, right), "99999999,99"),
         DbListColumn::text(QStringLiteral("Payer"), QStringLiteral("Плательщик"), 201),
         DbListColumn::text(QStringLiteral("Getter"), QStringLiteral("Получатель"), 231),
         DbListColumn::text(QStringLiteral("Dest"), QStringLiteral("Назначение платежа"), 80, Qt::AlignLeft | Qt::AlignVCenter, oneLine),
@@ -328,9 +333,9 @@ void TPaySelectForm::setBankDirectory(int version, const QString &date)
 {
     m_bankDirVersion = version;
     m_bankDirDate = date;
-    const QString caption = captionFor(date);
-    setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    // The main window's caption is what the task bar shows; it is not made
+    // the application's display name, which Qt would append to every caption.
+    setWindowTitle(captionFor(date));
 }
 
 // ---- Window -------------------------------------------------------------------

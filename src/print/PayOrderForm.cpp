@@ -147,6 +147,11 @@ bool isGetterRule(R r)
     }
 }
 
+bool isDateRule(R r)
+{
+    return r == R::Date || r == R::PayDate || r == R::PostDate || r == R::SpisDate || r == R::DocDate;
+}
+
 // The long texts that the small-font setting shrinks.
 bool followsSmallFont(R r)
 {
@@ -355,6 +360,10 @@ void build(Report &report, PayOrderReader &reader, std::function<PrintSettings()
         if (e.kind == K::Label && e.h < 2 * lineHeight)
             el->wordWrap = false;
         el->alignment = (e.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+        // The code breaks where its rule puts the blanks (11, 5 and 9 digits).
+        el->breakAtBlanks = e.rule == R::Uin;
+        // A date in words ("30 сентября 2024 г.") prints whole in its box.
+        el->shrinkToFit = isDateRule(e.rule);
         if (e.rule == R::SealMark || followsSmallFont(e.rule))
             followers.emplace_back(el, e.rule);
         if (e.rule != R::None && e.rule != R::SealMark) {

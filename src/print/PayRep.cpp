@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QToolBar>
 
 int PrintRecNo = 0;
@@ -37,13 +38,18 @@ TPayReportForm::~TPayReportForm()
 
 bool TPayReportForm::renderTo(QPrinter &printer)
 {
-    // The sheet turns with the orientation chosen for the printer.
+    // The sheet turns with the orientation chosen for the printer; the
+    // pages chosen for it are the pages printed.
     PayRep.setPage(PayRep.pageSize(), printer.pageLayout().orientation(), PayRep.margins());
-    return PayRep.render(&printer);
+    return PayRep.render(&printer, printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges());
 }
 
 void TPayReportForm::Preview()
 {
+    // The preview shows the whole order, whatever range was chosen before;
+    // a range chosen in its own print dialog serves that print only.
+    m_printer->setPrintRange(QPrinter::AllPages);
+    const auto allPages = qScopeGuard([this] { m_printer->setPrintRange(QPrinter::AllPages); });
     QPrintPreviewDialog preview(m_printer.get(), QApplication::activeWindow());
     preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { renderTo(*p); });
@@ -77,6 +83,11 @@ bool TPayReportForm::PrinterSetup()
 {
     QPrintDialog dialog(m_printer.get(), QApplication::activeWindow());
     dialog.setWindowTitle(QStringLiteral("Настройка принтера"));
+    // The order is one page: a range can name only that page, and the range
+    // chosen is kept in the printer's settings and honoured by Print().
+    dialog.setMinMax(1, 1);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     return Modal::exec(&dialog) == QDialog::Accepted;
 }
 
@@ -90,6 +101,14 @@ bool TPayReportForm::Print()
         beforeJob(*m_printer);
     if (renderTo(*m_printer))
         return true;
+    if (m_printer->printRange() == QPrinter::PageRange && !m_printer->pageRanges().contains(1)) {
+        Prompt::messageBox(QStringLiteral("Печать"),
+                           QStringLiteral("Платежное поручение занимает одну страницу, а в настройке принтера выбраны "
+                                          "страницы %1: печатать нечего. Выберите в настройке принтера все страницы.")
+                               .arg(m_printer->pageRanges().toString()),
+                           Prompt::Ok, Prompt::Error);
+        return false;
+    }
     const QString name = m_printer->outputFormat() == QPrinter::PdfFormat ? m_printer->outputFileName()
                                                                           : m_printer->printerName();
     Prompt::messageBox(QStringLiteral("Печать"),

@@ -32,6 +32,9 @@ TPrintForm::TPrintForm(QWidget *parent) : QDialog(parent)
     CopySpinEdit = new QSpinBox(this);
     CopySpinEdit->setRange(kMinCopies, kMaxCopies);
     CopySpinEdit->setValue(1);
+    // What is not a count within range becomes the nearest one when the box
+    // is left or Enter is pressed: empty or 0 is 1 copy, never the count before.
+    CopySpinEdit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     Label1->setBuddy(CopySpinEdit);
     PrinterSettingButton = new QPushButton(QStringLiteral("Настройка принтера"), this);
     PrintButton = new QPushButton(QStringLiteral("Печать"), this);

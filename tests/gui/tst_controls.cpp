@@ -258,7 +258,9 @@ private Q_SLOTS:
 
         f.orders.edit();
         QVERIFY(!d->isReadOnly());
-        // "0" in the first position, the rest blank: kept as typed, not a date.
+        // "0" in the first position, the rest blank: kept as typed, not a date,
+        // where the window gives it a meaning.
+        d->setZeroAllowed(true);
         QSignalSpy texts(d, &DbDateEdit::textChanged);
         d->lineEdit()->setCursorPosition(0);
         type(d->lineEdit(), QStringLiteral("0"));
@@ -286,19 +288,71 @@ private Q_SLOTS:
         QCOMPARE(d->text(), QStringLiteral("15.07.2024"));
         QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
 
-        // A complete text that is no date: reported on leaving, the field shown again.
+        // A complete text that is no date: reported on leaving, kept for the
+        // user to put right, never written.
         d->setFocus(Qt::OtherFocusReason);
         d->setText(QStringLiteral("31.02.2024"));
         QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
         host.leave(d);
         QCOMPARE(prompts.shown().size(), 1);
-        QCOMPARE(d->text(), QStringLiteral("15.07.2024"));
+        QVERIFY(prompts.texts().constLast().startsWith(QStringLiteral("Неверная дата: «31.02.2024».")));
+        QCOMPARE(d->text(), QStringLiteral("31.02.2024"));
+        QCOMPARE(f.field("Day")->asDate(), QDate(2024, 7, 15));
+        d->setText(QStringLiteral("15.07.2024"));
 
         f.orders.post();
         f.orders.first();
         QCOMPARE(d->text(), QStringLiteral("05.03.2024"));
         f.orders.last();
         QCOMPARE(d->date(), QDate(2024, 7, 15));
+    }
+
+    // Typed as a user types: Tab into the box, digits, Tab out.
+    void dateBoxTakesWhatIsTyped_data()
+    {
+        QTest::addColumn<QDate>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QDate>("stored");
+        QTest::addColumn<bool>("reported");
+        const QDate filled(2024, 1, 15), none;
+        QTest::newRow("two-digit year over a date") << filled << "050324" << "05.03.2024" << QDate(2024, 3, 5) << false;
+        QTest::newRow("two-digit year, empty box") << none << "050324" << "05.03.2024" << QDate(2024, 3, 5) << false;
+        QTest::newRow("49 is 2049") << none << "010149" << "01.01.2049" << QDate(2049, 1, 1) << false;
+        QTest::newRow("50 is 1950") << none << "311250" << "31.12.1950" << QDate(1950, 12, 31) << false;
+        QTest::newRow("four-digit year over a date") << filled << "05031999" << "05.03.1999" << QDate(1999, 3, 5) << false;
+        QTest::newRow("year cut short") << filled << "05032" << "05.03.2   " << filled << true;
+        QTest::newRow("no such day") << filled << "31022024" << "31.02.2024" << filled << true;
+        QTest::newRow("no such day, two-digit year") << none << "300223" << "30.02.23  " << none << true;
+        QTest::newRow("a lone 0 is no date here") << none << "0" << "0 .  .    " << none << true;
+    }
+    void dateBoxTakesWhatIsTyped()
+    {
+        QFETCH(QDate, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QDate, stored);
+        QFETCH(bool, reported);
+        Fixture f;
+        f.add(QStringLiteral("A"), 1, before);
+        f.orders.first();
+        f.orders.edit();
+        Host host;
+        auto *d = new DbDateEdit(&host.window);
+        d->bind(&f.ordersSource, QStringLiteral("Day"));
+        host.show();
+        PromptScript prompts;
+        host.other.setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&host.other, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), d->lineEdit());
+        QTest::keyClicks(d->lineEdit(), typed);
+        QTest::keyClick(d->lineEdit(), Qt::Key_Tab);
+        QCOMPARE(d->text(), shown);
+        QCOMPARE(f.field("Day")->asDate(), stored);
+        QCOMPARE(prompts.shown().size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY(prompts.texts().constFirst().startsWith(QStringLiteral("Неверная дата: «%1».").arg(shown.trimmed())));
+        QCOMPARE(d->commit().isEmpty(), !reported); // what a window asks before it posts
     }
 
     void lookupOffersOtherTableInKeyOrder()
@@ -458,6 +512,69 @@ private Q_SLOTS:
         QTest::mouseDClick(v.viewport(), Qt::LeftButton, {}, v.visualRect(m->index(1, 1)).center());
         QCOMPARE(enter.size(), 1);
         QCOMPARE(doubled.size(), 1);
+    }
+
+    // A row being inserted or edited is the editing window's: no key, click,
+    // focus or search in the list moves the table (which would post it).
+    void listLeavesAnEditedRowAlone_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("insert") << true;
+        QTest::newRow("edit") << false;
+    }
+    void listLeavesAnEditedRowAlone()
+    {
+        QFETCH(bool, inserting);
+        Fixture f;
+        f.add(QStringLiteral("Петров"), 3);
+        f.add(QStringLiteral("Иванов"), 1);
+        f.add(QStringLiteral("Сидоров"), 2);
+        Host host;
+        auto *v = new DbListView(&host.window);
+        v->setColumns({DbListColumn::text(QStringLiteral("Num"), QStringLiteral("Номер"), 50),
+                       DbListColumn::text(QStringLiteral("Name"), QStringLiteral("Имя"), 200)});
+        v->setDataSource(&f.ordersSource);
+        host.show();
+        f.orders.setRecNo(2);
+        if (inserting)
+            f.orders.append();
+        else
+            f.orders.edit();
+        f.field("Name")->setValue(QStringLiteral("Новиков"));
+        const DbTable::State state = f.orders.state();
+
+        const auto untouched = [&](const char *step) {
+            QVERIFY2(f.orders.state() == state, step);
+            QVERIFY2(f.field("Name")->asString() == QStringLiteral("Новиков"), step);
+            QCOMPARE(f.orders.recordCount(), 3);
+        };
+        host.other.setFocus(Qt::OtherFocusReason);
+        v->setFocus(Qt::TabFocusReason); // Qt makes some row current on entry
+        untouched("focus");
+        host.other.setFocus(Qt::OtherFocusReason);
+        QApplication::setActiveWindow(nullptr);
+        v->setFocus(Qt::OtherFocusReason);
+        host.window.activateWindow(); // the window comes back with the list focused
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        untouched("activation");
+        QTest::keyClick(v, Qt::Key_Down);
+        QTest::keyClick(v, Qt::Key_Home);
+        untouched("keys");
+        type(v, QStringLiteral("С"));
+        untouched("search");
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->tableModel()->index(0, 1)).center());
+        v->viewport()->repaint();
+        untouched("click");
+        QCOMPARE(v->currentIndex().isValid(), !inserting);
+        if (!inserting)
+            QCOMPARE(v->currentIndex().row(), 1);
+
+        // Once the row is given up, the list moves the table again.
+        f.orders.cancel();
+        QCOMPARE(f.orders.recordCount(), 3);
+        QCOMPARE(v->currentIndex().row(), f.orders.recNo() - 1);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->tableModel()->index(0, 1)).center());
+        QCOMPARE(f.orders.recNo(), 1);
     }
 
     void incrementalSearch()

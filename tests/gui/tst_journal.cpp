@@ -15,6 +15,8 @@
 #include "Version.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QStyle>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,7 +150,6 @@ private Q_SLOTS:
         RegWriteInteger(QStringLiteral("BnkSprVer"), 17);
         TPaySelectForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Квитон " KV_VERSION_STRING ". Cправочник банков от: 01.02.2024"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), form.windowTitle());
         QCOMPARE(form.bankDirVersion(), 17);
         form.setBankDirectory(18, QStringLiteral("05.03.2024"));
         QVERIFY(form.windowTitle().endsWith(QStringLiteral("от: 05.03.2024")));
@@ -261,6 +262,39 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("Распечатано"));
         QCOMPARE(m->data(m->index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("Новое ПП"));
         QCOMPARE(j.form->PaySelectDBGrid1->currentIndex().row(), 1);
+    }
+
+    // Large amounts, numbers and dates are shown whole at the default size,
+    // in the system font and in a larger one; the other columns keep their
+    // proportions.
+    void numberColumnsShowTheirWidestValues()
+    {
+        Journal j;
+        showActive(*j.form);
+        QTRY_VERIFY(j.pays().active());
+        j.addOrder(123456, {{"Sum", 12345678.90}, {"Date", QDate(2024, 12, 28)}});
+        DbListView *list = j.form->PaySelectDBGrid1;
+        const QStringList wanted = {QStringLiteral("123456"), QStringLiteral("28.12.2024"), QStringLiteral("12345678,90")};
+        for (double scale : {1.0, 1.6}) {
+            QFont font = QApplication::font();
+            font.setPointSizeF(font.pointSizeF() * scale);
+            list->setFont(font);
+            QCoreApplication::processEvents();
+            const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+            for (int c = 1; c <= 3; ++c) {
+                const QString text = list->tableModel()->cellText(0, c);
+                QCOMPARE(text, wanted[c - 1]);
+                const int room = list->horizontalHeader()->sectionSize(c) - 1 - 2 * margin;
+                QVERIFY2(QFontMetrics(font).elidedText(text, Qt::ElideRight, room) == text,
+                         qPrintable(QStringLiteral("%1 at %2: %3 in %4").arg(text).arg(scale).arg(QFontMetrics(font).horizontalAdvance(text)).arg(room)));
+            }
+            int sum = 0;
+            for (int c = 0; c < 7; ++c)
+                sum += list->horizontalHeader()->sectionSize(c);
+            QCOMPARE(sum, list->viewport()->width());
+            const double payer = list->horizontalHeader()->sectionSize(4), getter = list->horizontalHeader()->sectionSize(5);
+            QVERIFY(qAbs(payer / getter - 201.0 / 231.0) < 0.02);
+        }
     }
 
     void newOrderNumbering()
@@ -389,13 +423,25 @@ private Q_SLOTS:
         QTRY_VERIFY(j.pays().active()); // opened by the start-up timer
         j.addOrder(5, {{"Print", true}});
         DbTable::State seen = DbTable::Inactive;
-        j.answerEditor(true, [&](TPayEditForm &) { seen = j.pays().state(); });
+        QString caption;
+        bool okEnabled = true;
+        j.answerEditor(true, [&](TPayEditForm &e) {
+            seen = j.pays().state();
+            caption = e.windowTitle();
+            okEnabled = e.OkButton->isEnabled();
+        });
         j.form->PaySelectDBGrid1->setFocus();
         QTest::keyClick(j.form->PaySelectDBGrid1, Qt::Key_Return);
         QCOMPARE(seen, DbTable::Browse);
+        // A view, and it says so.
+        QCOMPARE(caption, QStringLiteral("Редактирование платежного поручения (просмотр)"));
+        QVERIFY(!okEnabled);
         QCOMPARE(j.pays().state(), DbTable::Browse);
         QCOMPARE(j.f("Print")->asBoolean(), true);
         QVERIFY(j.form->PaySelectDBGrid1->hasFocus());
+        j.form->ChButtonClick();
+        QCOMPARE(caption, QStringLiteral("Редактирование платежного поручения"));
+        QVERIFY(okEnabled);
         // Ins in the list is New order, Del is Delete.
         j.answerEditor(false);
         QTest::keyClick(j.form->PaySelectDBGrid1, Qt::Key_Insert);
@@ -404,6 +450,29 @@ private Q_SLOTS:
         prompts.answer(Prompt::Yes);
         QTest::keyClick(j.form->PaySelectDBGrid1, Qt::Key_Delete);
         QCOMPARE(j.pays().recordCount(), 0);
+    }
+
+    // Behind the editor of a new order the list may get the focus (its window
+    // activated, a click in it): the empty row is never posted, and Отмена drops it.
+    void newOrderIsNotPostedByTheList()
+    {
+        Journal j;
+        showActive(*j.form);
+        QTRY_VERIFY(j.pays().active());
+        j.addOrder(1);
+        j.addOrder(2);
+        DbListView *list = j.form->PaySelectDBGrid1;
+        j.answerEditor(false, [&](TPayEditForm &) {
+            list->clearFocus();
+            QApplication::setActiveWindow(j.form.get());
+            list->setFocus(Qt::ActiveWindowFocusReason);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->tableModel()->index(0, 2)).center());
+            QTest::keyClick(list, Qt::Key_Up);
+        });
+        QTest::mouseClick(j.form->findChild<QToolButton *>(QStringLiteral("AddNewButton")), Qt::LeftButton);
+        QCOMPARE(j.stored(), 42);
+        QCOMPARE(j.pays().state(), DbTable::Browse);
+        QCOMPARE(j.pays().recordCount(), 2);
     }
 
     void deleteAsksAndAnEmptyJournalDoesNothing()
@@ -585,6 +654,7 @@ private Q_SLOTS:
         j.open();
         PromptScript prompts;
         QString shown;
+        qsizetype reported = -1;
         j.answerEditor(true, [&](TPayEditForm &e) {
             showActive(e);
             e.NDSStrEdit->setText(QStringLiteral("прежняя строка"));
@@ -595,12 +665,17 @@ private Q_SLOTS:
             typed->setFocus(Qt::TabFocusReason);
             typed->setText(typeRate ? rate : amount);
             shown = e.NDSStrEdit->text();
-            e.hide();
+            reported = prompts.shown().size();
         });
         j.form->AddButtonClick();
+        j.editor->hide();
         QCOMPARE(shown, line.isEmpty() ? QStringLiteral("прежняя строка") : line);
-        QCOMPARE(prompts.shown().size(), line.isEmpty() ? 1 : 0); // reported, and the edit goes on
-        QCOMPARE(j.pays().recordCount(), 1);
+        QCOMPARE(reported, line.isEmpty() ? 1 : 0); // reported, and the edit goes on
+        // A box still holding what its field does not take stops OK.
+        bool refused = false;
+        for (const QString &t : {amount, rate})
+            refused |= !t.isEmpty() && !t.contains(QRegularExpression(QStringLiteral("^-?[0-9.,]+$")));
+        QCOMPARE(j.pays().recordCount(), refused ? 0 : 1);
     }
 
     void vatLineFollowsTheSettingsInEffect()
@@ -643,6 +718,100 @@ private Q_SLOTS:
         j.pays().last();
         QCOMPARE(j.f("NDSStr")->asString(), QStringLiteral("без ставки"));
         QCOMPARE(j.f("NDS")->asFloat(), 0.0); // the empty rate was shown, and stored, as 0
+    }
+
+    // Enter (OK) while a box holds what its field does not take refuses with
+    // that box's message; put right, the order is saved as the box shows it.
+    void okRefusesWhatABoxDoesNotTake_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("bad");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("good");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("amount 12%") << "SumEdit" << "12%" << "«12%» не является числом" << "12" << "Sum" << QVariant(12.0);
+        QTest::newRow("date without its year") << "PayDateEdit" << "05032" << "Неверная дата: «05.03.2»." << "050324"
+                                               << "PayDate" << QVariant(QDate(2024, 3, 5));
+        QTest::newRow("no such day") << "SpisDateEdit" << "31022024" << "Неверная дата: «31.02.2024»." << "29022024"
+                                     << "SpisDate" << QVariant(QDate(2024, 2, 29));
+        QTest::newRow("document date: not the 0") << "PDateEdit" << "05" << "Неверная дата: «05.  ." << "0" << "PDate"
+                                                  << QVariant(TPayEditForm::zeroDocDate());
+    }
+    void okRefusesWhatABoxDoesNotTake()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, bad);
+        QFETCH(QString, message);
+        QFETCH(QString, good);
+        QFETCH(QString, field);
+        QFETCH(QVariant, stored);
+        Journal j;
+        j.open();
+        PromptScript prompts;
+        QStringList afterBad;
+        bool stillOpen = false;
+        Modal::setHook([&](QDialog *) {
+            TPayEditForm &e = *j.editor;
+            showActive(e);
+            QWidget *w = e.findChild<QWidget *>(box);
+            auto *date = qobject_cast<DbDateEdit *>(w);
+            QWidget *input = date ? date->lineEdit() : w;
+            input->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(input, bad);
+            QTest::keyClick(input, Qt::Key_Return);
+            afterBad = prompts.texts();
+            stillOpen = e.isVisible() && e.result() != QDialog::Accepted;
+            QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(input, good);
+            QTest::keyClick(input, Qt::Key_Return);
+            e.hide();
+            return e.result();
+        });
+        j.form->AddButtonClick();
+        QCOMPARE(afterBad.size(), 1);
+        QVERIFY2(afterBad.constFirst().startsWith(message), qPrintable(afterBad.constFirst()));
+        QVERIFY(stillOpen);
+        QCOMPARE(prompts.shown().size(), 1);
+        QCOMPARE(j.pays().recordCount(), 1);
+        QCOMPARE(j.pays().fieldByName(field)->value(), stored);
+    }
+
+    // The rate box: emptied while the user is in it, it stays empty (no "0"
+    // before what is typed, no error); left empty, it is "0" again.
+    void emptiedRateStaysEmptyWhileTyping()
+    {
+        Journal j;
+        j.open();
+        PromptScript prompts;
+        QStringList seen;
+        j.answerEditor(true, [&](TPayEditForm &e) {
+            showActive(e);
+            e.SumEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(e.SumEdit, QStringLiteral("1180"));
+            QTest::keyClick(e.SumEdit, Qt::Key_Tab);
+            e.NDSEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(e.NDSEdit, Qt::Key_End);
+            QTest::keyClick(e.NDSEdit, Qt::Key_Backspace);
+            seen << e.NDSEdit->text();
+            QTest::keyClicks(e.NDSEdit, QStringLiteral("18"));
+            seen << e.NDSEdit->text() << e.NDSStrEdit->text();
+            QTest::keyClick(e.NDSEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(e.NDSEdit, Qt::Key_Delete);
+            seen << e.NDSEdit->text();
+            QTest::keyClick(e.NDSEdit, Qt::Key_Tab);
+            seen << e.NDSEdit->text() << e.NDSStrEdit->text();
+            e.NDSEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(e.NDSEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(e.NDSEdit, QStringLiteral("20"));
+            e.hide();
+        });
+        j.form->AddButtonClick();
+        QCOMPARE(seen, (QStringList{QString(), QStringLiteral("18"), QStringLiteral("в т.ч. НДС 18% - 180-00"), QString(),
+                                    QStringLiteral("0"), QStringLiteral("НДС не облагается.")}));
+        QVERIFY(prompts.shown().isEmpty());
+        QCOMPARE(j.f("NDS")->asFloat(), 20.0);
+        QCOMPARE(j.f("NDSStr")->asString(), QStringLiteral("в т.ч. НДС 20% - 196-67"));
     }
 
     void documentDateZero_data()

@@ -1,4 +1,5 @@
 #include "AppPaths.h"
+#include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
@@ -235,6 +236,59 @@ private Q_SLOTS:
         Prompt::clearTerminate();
         QCOMPARE(prompts.shown().size(), 1); // no question about a damaged database after it
         QVERIFY(!data.PaysTable.active());
+    }
+
+    // A folder that cannot be opened: the error is shown, the folder in use
+    // before is stored and open again, the dialog stays open; Cancel then
+    // leaves the journal with its tables.
+    void failedReopenKeepsTheTablesOpen_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no backup copy can be made") << false << QStringLiteral("Не удалось создать папку");
+        QTest::newRow("a damaged database, repair refused") << true << QStringLiteral("Не удалось открыть базу данных в папке");
+    }
+    void failedReopenKeepsTheTablesOpen()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(QString, message);
+        ScopedSettings s;
+        InstantWaits waits;
+        Clock::setNow(QDateTime(QDate(2024, 3, 31), QTime(10, 0)));
+        QTemporaryDir before, after;
+        FolderCopy::copyPlainFiles(DbMaintenance::templateFolder(), before.path() + QLatin1Char('/'));
+        FolderCopy::copyPlainFiles(DbMaintenance::templateFolder(), after.path() + QLatin1Char('/'));
+        RegWriteString(str(Settings::DataBasePath), before.path() + QLatin1Char('/'));
+        TDataBase1 data;
+        DbMaintenance::install(data);
+        data.CreateDataBaseAndOpenAllTable();
+        QVERIFY(data.PaysTable.active());
+        if (damaged) {
+            QFile f(after.filePath(QStringLiteral("PaysDB.DB")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, 'x'));
+        } else {
+            // The backup copy due now would go where a file stands.
+            RegWriteInteger(str(Settings::BCopyCnt), 6);
+            QFile f(after.filePath(QStringLiteral("2024_03_31_10_00_00")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        PromptScript prompts; // the repair offer is refused
+        TSettingForm form;
+        control<QLineEdit>(form, "DataBasePathEdit")->setText(after.path() + QLatin1Char('/'));
+        form.show();
+        control<QPushButton>(form, "OkButton")->click();
+        QVERIFY(form.isVisible());
+        QVERIFY(form.result() != QDialog::Accepted);
+        QVERIFY2(prompts.texts().constLast().startsWith(message), qPrintable(prompts.texts().constLast()));
+        QVERIFY(prompts.texts().constLast().contains(QStringLiteral("Открыта прежняя база данных")));
+        QVERIFY(data.PaysTable.active());
+        QCOMPARE(data.databaseFolder(), AppPaths::resolveFolder(before.path()));
+        QCOMPARE(RegReadString(str(Settings::DataBasePath), {}), before.path() + QLatin1Char('/'));
+        QCOMPARE(control<QLineEdit>(form, "DataBasePathEdit")->text(), after.path() + QLatin1Char('/')); // to put right
+        control<QPushButton>(form, "CancelButton")->click();
+        QVERIFY(data.PaysTable.active());
+        Clock::reset();
     }
 
     void cancelKeepsTheChangesInEffectAndStoresNothing()

@@ -263,10 +263,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("which");
         QTest::addColumn<bool>("smallFont");
-        QTest::newRow("known order") << 0 << false;
-        QTest::newRow("every field filled") << 1 << false;
-        QTest::newRow("every field filled, small font") << 1 << true;
-        QTest::newRow("optional fields empty") << 2 << false;
+        QTest::addColumn<int>("dateFormat");
+        QTest::newRow("known order") << 0 << false << 0;
+        QTest::newRow("every field filled") << 1 << false << 0;
+        QTest::newRow("every field filled, small font") << 1 << true << 0;
+        QTest::newRow("optional fields empty") << 2 << false << 0;
+        // "30 сентября 2024 г." is wider than the fixed date boxes at 10 points.
+        QTest::newRow("dates in words") << 1 << false << 7;
     }
 
     void textsStandInTheirBoxes()
@@ -275,10 +278,17 @@ private Q_SLOTS:
             QSKIP("pdftotext is not installed");
         QFETCH(int, which);
         QFETCH(bool, smallFont);
-        const PayOrderRow row = which == 0 ? baseRow() : which == 1 ? fullRow() : sparseRow();
+        QFETCH(int, dateFormat);
+        PayOrderRow row = which == 0 ? baseRow() : which == 1 ? fullRow() : sparseRow();
         PrintSettings settings;
         settings.smallFont = smallFont;
-        const QList<PdfWord> page = renderWords(row, settings, QStringLiteral("boxes%1%2.pdf").arg(which).arg(smallFont));
+        if (dateFormat) {
+            settings.dateFormat = settings.payDateFormat = dateFormat;
+            for (QDate *d : {&row.order.date, &row.order.payDate, &row.order.postDate, &row.order.spisDate, &row.order.pDate})
+                *d = QDate(2024, 9, 30);
+        }
+        const QList<PdfWord> page =
+            renderWords(row, settings, QStringLiteral("boxes%1%2%3.pdf").arg(which).arg(smallFont).arg(dateFormat));
         QVERIFY(!page.isEmpty());
 
         if (which == 0) {
@@ -305,6 +315,39 @@ private Q_SLOTS:
                 faults << QStringLiteral("outside every box: ") + w.text;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The payment identifier code breaks where its rule puts the blanks: a
+    // 25-character code in three lines of 11, 5 and 9 characters.
+    void codeLinesAsTheRuleSplitsThem_data()
+    {
+        QTest::addColumn<QString>("uin");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("25 characters") << lowerOfLen(25) << QStringList{"12345678901", "23456", "789012345"};
+        QTest::newRow("20 characters") << lowerOfLen(20) << QStringList{"12345678901", "234567890"};
+    }
+    void codeLinesAsTheRuleSplitsThem()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        QFETCH(QString, uin);
+        QFETCH(QStringList, lines);
+        PayOrderRow row = baseRow();
+        row.order.uin = uin;
+        const QList<PdfWord> page = renderWords(row, PrintSettings(), QStringLiteral("uin%1.pdf").arg(uin.size()));
+        const QRectF box = PayForm::element(u"QRDBTextUin")->sheetRect();
+        QList<PdfWord> inBox;
+        for (const PdfWord &w : page)
+            if (inside(w.rect, box))
+                inBox << w;
+        std::sort(inBox.begin(), inBox.end(), [](const PdfWord &a, const PdfWord &b) { return a.rect.top() < b.rect.top(); });
+        QStringList printed;
+        for (int i = 0; i < inBox.size(); ++i) {
+            printed << inBox[i].text;
+            if (i > 0)
+                QVERIFY(inBox[i].rect.top() >= inBox[i - 1].rect.bottom() - kTol); // a line of its own
+        }
+        QCOMPARE(printed, lines);
     }
 
     // The before-print step reads the settings of each run, not those of the first.

@@ -149,8 +149,10 @@ private Q_SLOTS:
             QSKIP("poppler-utils are not installed");
         PrintRig rig;
         int copiesOffered = -1;
+        QPair<int, int> pagesOffered;
         rig.inPrinterSetup = [&](QPrintDialog &p) {
             copiesOffered = p.printer()->copyCount();
+            pagesOffered = {p.minPage(), p.maxPage()}; // a range can name only the one page
             p.printer()->setCopyCount(2);
             return int(QDialog::Accepted);
         };
@@ -163,10 +165,35 @@ private Q_SLOTS:
             return d.result();
         });
         QCOMPARE(copiesOffered, 1);
+        QCOMPARE(pagesOffered, qMakePair(1, 1));
         QCOMPARE(spinAfterSetup, 2);
         QCOMPARE(printerCopies, 1);
         QCOMPARE(rig.printedNumbers(), QStringList({"102", "102"}));
         QCOMPARE(rig.stored(102, "PrintCount"), QVariant(2.0));
+
+        // The range chosen is honoured: the page when it names it; nothing,
+        // and a word why, when it does not (as another dialog could leave it).
+        PromptScript prompts;
+        const auto printWithRange = [&](int from, int to) {
+            rig.report.printer().setPrintRange(QPrinter::PageRange);
+            rig.report.printer().setFromTo(from, to);
+            for (const QString &job : std::as_const(rig.jobs))
+                QFile::remove(job);
+            rig.jobs.clear();
+            rig.open([](TPrintForm &d) {
+                d.CopySpinEdit->setValue(1);
+                d.PrintButton->click();
+                return d.result();
+            });
+        };
+        printWithRange(1, 1);
+        QCOMPARE(rig.printedNumbers(), QStringList({"102"}));
+        QVERIFY(prompts.shown().isEmpty());
+        printWithRange(2, 2);
+        QVERIFY(!QFile::exists(rig.jobs.value(0))); // no job at all
+        QCOMPARE(prompts.shown().size(), 1);
+        QVERIFY(prompts.texts().constFirst().contains(QStringLiteral("выбраны страницы 2")));
+        rig.report.printer().setPrintRange(QPrinter::AllPages);
 
         // Cancelling the set-up puts 1 into the spin edit.
         rig.inPrinterSetup = [](QPrintDialog &) { return int(QDialog::Rejected); };
@@ -192,6 +219,49 @@ private Q_SLOTS:
         QCOMPARE(rig.printedNumbers(), QStringList({"102"}));
         QCOMPARE(rig.stored(102, "PrintCount"), QVariant(1.0));
         QCOMPARE(rig.dialog.CopySpinEdit->text(), QStringLiteral("1"));
+    }
+
+    // As the user does it: the box emptied or given 0 with the keys, then
+    // Enter or a click on "Печать": one copy, recorded as 1.
+    void copiesTypedByTheUser_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("mouse");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("emptied, Enter") << "" << false << 1;
+        QTest::newRow("emptied, the mouse") << "" << true << 1;
+        QTest::newRow("0, Enter") << "0" << false << 1;
+        QTest::newRow("0, the mouse") << "0" << true << 1;
+        QTest::newRow("2, Enter") << "2" << false << 2;
+    }
+    void copiesTypedByTheUser()
+    {
+        if (!havePdfToText())
+            QSKIP("poppler-utils are not installed");
+        QFETCH(QString, typed);
+        QFETCH(bool, mouse);
+        QFETCH(int, copies);
+        PrintRig rig;
+        bool active = false;
+        rig.open([&](TPrintForm &d) {
+            d.CopySpinEdit->setValue(4); // the count of the last print
+            d.show();
+            d.activateWindow();
+            active = QTest::qWaitForWindowActive(&d);
+            QWidget *box = QApplication::focusWidget();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, typed);
+            if (mouse)
+                QTest::mouseClick(d.PrintButton, Qt::LeftButton);
+            else
+                QTest::keyClick(box, Qt::Key_Return);
+            return d.result();
+        });
+        QVERIFY(active);
+        QCOMPARE(rig.printedNumbers(), QStringList(copies, QStringLiteral("102")));
+        QCOMPARE(rig.stored(102, "PrintCount"), QVariant(double(copies)));
+        QCOMPARE(rig.dialog.CopySpinEdit->value(), copies);
     }
 
     void cancelChangesNothing()

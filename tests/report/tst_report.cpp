@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -117,6 +118,10 @@ struct FormFixture {
         auto &code = band.addData(QStringLiteral("Code"), {70, 45, 18.3, 8.2},
                                   [] { return QStringLiteral("12345678901 23456 789012345"); });
         code.font.pointSize = 6;
+        code.breakAtBlanks = true;
+        auto &date = band.addData(QStringLiteral("Date"), {100, 60, 23.3, 4.5},
+                                  [] { return QStringLiteral("30 сентября 2024 г."); });
+        date.shrinkToFit = true;
         band.addData(QStringLiteral("Unbroken"), {70, 60, 18.3, 8.2},
                      [] { return QStringLiteral("1234567890123456789012345"); })
             .font.pointSize = 6;
@@ -232,8 +237,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("complete");
         // Two lines of 10 points fit in 9 mm; the rest is left out.
         QTest::newRow("long text") << "Wrapped" << kLongText << 2 << false;
-        // 25 digits at 6 points in 18.3 mm: 11 digits, then the 14 that fit.
-        QTest::newRow("split code") << "Code" << "12345678901 23456 789012345" << 2 << true;
+        // A code split by its rule breaks at each blank, not where the width ends.
+        QTest::newRow("split code") << "Code" << "12345678901 23456 789012345" << 3 << true;
+        // Too wide for its box at 10 points: smaller, on one line, whole.
+        QTest::newRow("date in words") << "Date" << "30 сентября 2024 г." << 1 << true;
         // No blank at all: the code breaks where the box ends.
         QTest::newRow("unbroken code") << "Unbroken" << "1234567890123456789012345" << 2 << true;
     }
@@ -393,6 +400,32 @@ private Q_SLOTS:
             QVERIFY(inside(text, QRectF(7 + 69.3, a - 1, 50.3, b - a)));
             QVERIFY(b - a > text.height() + (detail - 7.1) - kTol);
         }
+    }
+
+    // A printer's page range is honoured: only the pages named are drawn,
+    // and a range that names none of them draws nothing.
+    void renderDrawsThePagesOfARange()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        Report report;
+        report.setPage(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+        int current = 0;
+        report.setRecordSource({[&] { current = 0; }, [&] { ++current; }, [&] { return current >= 3; }});
+        report.addBand(BandKind::Detail, 250).addData(QStringLiteral("n"), {0, 0, 40, 5},
+                                                      [&] { return QStringLiteral("Page%1").arg(current + 1); });
+        const QString path = m_dir.filePath(QStringLiteral("range.pdf"));
+        {
+            QPdfWriter writer(path);
+            QVERIFY(report.render(&writer, QPageRanges::fromString(QStringLiteral("2-3"))));
+        }
+        QCOMPARE(report.pageCount(), 3);
+        const QList<PdfPage> pages = readPdf(path);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages[0].find(QStringLiteral("Page2")).size(), 1);
+        QCOMPARE(pages[1].find(QStringLiteral("Page3")).size(), 1);
+        QPdfWriter none(m_dir.filePath(QStringLiteral("none.pdf")));
+        QVERIFY(!report.render(&none, QPageRanges::fromString(QStringLiteral("5-6"))));
     }
 
     void imageShowsFramesAndFills()

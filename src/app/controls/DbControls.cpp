@@ -1,5 +1,6 @@
 #include "DbControls.h"
 
+#include "DbDateEdit.h"
 #include "DbTable.h"
 #include "KvError.h"
 #include "Prompt.h"
@@ -363,4 +364,24 @@ void DbCheckBox::focusOutEvent(QFocusEvent *event)
     QCheckBox::focusOutEvent(event);
     if (countsAsMove(event))
         Q_EMIT exited();
+}
+
+// ---- Checks before a post -----------------------------------------------------
+
+QWidget *DbControls::pendingError(QWidget *root, QString *message)
+{
+    const auto boxes = root->findChildren<QWidget *>();
+    for (QWidget *w : boxes) {
+        QString error;
+        if (auto *e = qobject_cast<DbEdit *>(w); e && !e->error().isEmpty())
+            error = e->error() + QStringLiteral(". Исправьте значение или очистите поле.");
+        else if (auto *d = qobject_cast<DbDateEdit *>(w))
+            error = d->commit();
+        if (!error.isEmpty()) {
+            if (message)
+                *message = error;
+            return w;
+        }
+    }
+    return nullptr;
 }

@@ -27,8 +27,10 @@ public:
     void bind(DbDataSource *source, const QString &fieldName);
     DbFieldLink *link() const { return m_link; }
     DbField *field() const { return m_link->field(); }
-    // False while the box holds text its field does not take.
+    // False while the box holds text its field does not take; error() then
+    // says why.
     bool textAccepted() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
 
 Q_SIGNALS:
     void entered();
@@ -160,3 +162,12 @@ private:
     void load(DbField *field);
     DbFieldLink *m_link;
 };
+
+namespace DbControls {
+// Before a window posts its row: every box under root is made good (a date
+// box expands a two-digit year) and the first box whose text its field does
+// not take is returned, with its message; null when every box is fine. The
+// window refuses the post with that message, so no box shows one value
+// while the row holds another.
+QWidget *pendingError(QWidget *root, QString *message);
+}

@@ -16,12 +16,36 @@
 
 namespace {
 const QString kFormat = QStringLiteral("dd.MM.yyyy");
+
+// Entering the box selects all of it: typed digits replace the date instead
+// of overwriting it from the first position (05.03.24 over 15.01.2024 would
+// give 05.03.2424). A click keeps its own cursor.
+class DateLine : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+            selectAll();
+    }
+};
+
+bool digits(QStringView s)
+{
+    for (const QChar c : s)
+        if (!c.isDigit())
+            return false;
+    return !s.isEmpty();
+}
 }
 
 DbDateEdit::DbDateEdit(QWidget *parent)
     : QWidget(parent),
       m_link(new DbFieldLink(this, [this](DbField *f) { load(f); })),
-      m_edit(new QLineEdit(this)),
+      m_edit(new DateLine(this)),
       m_button(new QToolButton(this))
 {
     auto *row = new QHBoxLayout(this);
@@ -60,6 +84,34 @@ bool DbDateEdit::isBlank() const
 
 bool DbDateEdit::isComplete() const { return !text().contains(QLatin1Char(' ')); }
 
+bool DbDateEdit::isZero() const
+{
+    QString digitsTyped = text();
+    digitsTyped.remove(QLatin1Char(' ')).remove(QLatin1Char('.'));
+    return digitsTyped == QLatin1String("0");
+}
+
+QString DbDateEdit::commit()
+{
+    if (!m_link->canModify() || isBlank() || (m_zeroAllowed && isZero()))
+        return QString();
+    const QString t = text();
+    // Day and month whole, the year in two digits: the century is ours to add.
+    if (t.size() == 10 && digits(QStringView(t).mid(0, 2)) && digits(QStringView(t).mid(3, 2))
+        && digits(QStringView(t).mid(6, 2)) && QStringView(t).mid(8, 2) == QLatin1String("  ")) {
+        const int yy = QStringView(t).mid(6, 2).toInt();
+        const QDate d(yy < 50 ? 2000 + yy : 1900 + yy, QStringView(t).mid(3, 2).toInt(), QStringView(t).mid(0, 2).toInt());
+        if (d.isValid())
+            setDate(d); // written as any whole date is
+    }
+    if (date().isValid())
+        return QString();
+    QString shown = text();
+    while (shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    return QStringLiteral("Неверная дата: «%1». Введите день, месяц и год (ДД.ММ.ГГГГ) или оставьте поле пустым.").arg(shown);
+}
+
 QDate DbDateEdit::date() const { return isComplete() ? QDate::fromString(text(), kFormat) : QDate(); }
 
 void DbDateEdit::setDate(const QDate &date) { m_edit->setText(date.isValid() ? date.toString(kFormat) : QString()); }
@@ -90,12 +142,13 @@ void DbDateEdit::store()
 
 void DbDateEdit::leave()
 {
-    if (m_leaving || !isComplete() || date().isValid() || !m_link->canModify())
+    if (m_leaving)
         return;
     const QScopedValueRollback<bool> guard(m_leaving, true);
-    const QString message = QStringLiteral("«%1» не является датой").arg(text());
-    m_link->reload();
-    Prompt::showError(message);
+    // What was typed stays in the box for the user to put right.
+    const QString message = commit();
+    if (!message.isEmpty())
+        Prompt::showError(message);
 }
 
 bool DbDateEdit::eventFilter(QObject *watched, QEvent *event)

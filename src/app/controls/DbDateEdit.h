@@ -15,11 +15,14 @@ class QToolButton;
 //
 // Bound to a date field (DbFieldLink rules), the box writes the field when
 // its text is a whole valid date, and empties it when the text is all
-// blanks. Any other text, such as "0" typed into the first position with the
-// rest left blank, stays in the box unwritten, so that the window can read
-// it with text() and give it a meaning of its own. A complete text that is
-// not a date (31.02.2024) is reported when the box is left, and the field's
-// value is shown again.
+// blanks. Entering the box selects its whole text, so that what is typed
+// replaces the date. A two-digit year (05.03.24) is taken when the box is
+// left: 00-49 as 20xx, 50-99 as 19xx, shown expanded and written. Any other
+// text that is no date (05.03.2, 31.02.2024) stays in the box unwritten and
+// is reported ("Неверная дата: ...") when the box is left; the window asks
+// commit() before it posts the row and refuses while it fails. A lone "0"
+// with the rest blank is such a text too, unless setZeroAllowed(true): then
+// it is left to the window to give it a meaning of its own.
 class DbDateEdit : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +41,14 @@ public:
     void setDate(const QDate &date);
     bool isBlank() const;    // nothing but the pattern
     bool isComplete() const; // every position filled
+    bool isZero() const;     // a lone "0", the rest blank
+
+    void setZeroAllowed(bool allowed) { m_zeroAllowed = allowed; }
+    bool zeroAllowed() const { return m_zeroAllowed; }
+    // Makes the text good before a post: expands a two-digit year and writes
+    // the date. Returns the message for a text that is no date, empty when
+    // the box holds a date, nothing, or an allowed "0" (or cannot write).
+    QString commit();
 
     QLineEdit *lineEdit() const { return m_edit; }
     QToolButton *calendarButton() const { return m_button; }
@@ -66,4 +77,5 @@ private:
     QFrame *m_popup = nullptr;
     QCalendarWidget *m_calendar = nullptr;
     bool m_leaving = false;
+    bool m_zeroAllowed = false;
 };

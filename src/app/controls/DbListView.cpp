@@ -1,6 +1,7 @@
 #include "DbListView.h"
 
 #include <QFontMetrics>
+#include <QtMath>
 #include <QGuiApplication>
 
 #include "DbFieldLink.h"
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
 
 // ---- DbListRow / DbListColumn -------------------------------------------------
 
@@ -189,6 +191,10 @@ Qt::ItemFlags DbTableModel::flags(const QModelIndex &index) const
 
 // ---- DbListView ---------------------------------------------------------------
 
+namespace {
+bool editing(DbTable *t) { return t->state() == DbTable::Insert || t->state() == DbTable::Edit; }
+}
+
 DbListView::DbListView(QWidget *parent) : QTableView(parent), m_model(new DbTableModel(this))
 {
     setModel(m_model);
@@ -210,6 +216,9 @@ DbListView::DbListView(QWidget *parent) : QTableView(parent), m_model(new DbTabl
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(false);
+    // The columns are sized to fill the width exactly; the style's minimum
+    // would push a narrow one past the edge.
+    horizontalHeader()->setMinimumSectionSize(8);
 }
 
 void DbListView::setDataSource(DbDataSource *source) { m_model->setDataSource(source); }
@@ -264,7 +273,16 @@ void DbListView::currentChanged(const QModelIndex &current, const QModelIndex &p
     if (m_following || !current.isValid())
         return;
     DbTable *t = m_model->table();
-    if (!t || !t->active() || t->recNo() == current.row() + 1)
+    if (!t || !t->active())
+        return;
+    // A row being inserted or edited belongs to the window editing it: a
+    // move would post it, so the list goes back to what the table shows
+    // (nothing while inserting), whatever made its current row change.
+    if (editing(t)) {
+        followTable(t->state() == DbTable::Insert ? -1 : t->recNo() - 1);
+        return;
+    }
+    if (t->recNo() == current.row() + 1)
         return;
     try {
         t->setRecNo(current.row() + 1); // a pending edit is posted, as any move does
@@ -278,7 +296,7 @@ bool DbListView::search(const QString &text, int column)
 {
     DbTable *t = m_model->table();
     const auto &columns = m_model->columns();
-    if (!t || !t->active() || text.isEmpty() || column < 0 || column >= columns.size())
+    if (!t || !t->active() || editing(t) || text.isEmpty() || column < 0 || column >= columns.size())
         return false;
     const DbListColumn &c = columns[column];
     if (c.kind == DbListColumn::Picture)
@@ -349,6 +367,15 @@ void DbListView::updateGeometries()
     fitColumns();
 }
 
+void DbListView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_fittedWidth = -1; // the widest texts take another width now
+        fitColumns();
+    }
+}
+
 void DbListView::fitColumns()
 {
     const auto &columns = m_model->columns();
@@ -357,13 +384,46 @@ void DbListView::fitColumns()
         return;
     const QScopedValueRollback<bool> guard(m_fitting, true);
     m_fittedWidth = width;
-    int total = 0;
-    for (const DbListColumn &c : columns)
-        total += qMax(1, c.width);
-    int used = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        const int w = i + 1 == columns.size() ? width - used : qMax(1, columns[i].width) * width / total;
-        horizontalHeader()->resizeSection(i, qMax(1, w));
-        used += w;
+    const int n = int(columns.size());
+    // What a column's widest text needs: the text, the cell's margins as the
+    // style draws them, and the grid line.
+    const QFontMetricsF fm(font());
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    QVector<int> need(n, 0);
+    for (int i = 0; i < n; ++i)
+        if (!columns[i].widest.isEmpty())
+            need[i] = qCeil(fm.horizontalAdvance(columns[i].widest)) + 1 + margins;
+    // The design's proportions, except that a column whose share is below
+    // its need gets its need and the others share the rest.
+    QVector<bool> held(n, false);
+    int heldWidth = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        int total = 0;
+        for (int i = 0; i < n; ++i)
+            if (!held[i])
+                total += qMax(1, columns[i].width);
+        for (int i = 0; i < n && total > 0; ++i) {
+            if (!held[i] && need[i] > 0 && qMax(1, columns[i].width) * (width - heldWidth) / total < need[i]) {
+                held[i] = true;
+                heldWidth += need[i];
+                changed = true;
+            }
+        }
     }
+    int total = 0, last = n - 1;
+    for (int i = 0; i < n; ++i)
+        if (!held[i]) {
+            total += qMax(1, columns[i].width);
+            last = i;
+        }
+    QVector<int> widths(n);
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        widths[i] = held[i] ? need[i] : qMax(1, columns[i].width) * (width - heldWidth) / qMax(1, total);
+        used += widths[i];
+    }
+    widths[last] += width - used; // the rounding, so that the columns fill the width
+    for (int i = 0; i < n; ++i)
+        horizontalHeader()->resizeSection(i, qMax(1, widths[i]));
 }

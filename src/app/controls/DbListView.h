@@ -28,6 +28,9 @@ struct DbListColumn {
     QString field;   // may stay empty for a picture whose predicate needs no field
     QString caption;
     int width = 64;  // design width; the columns share the list's width in these proportions
+    // The widest text the column must show whole (a number column's largest
+    // plausible value): it is never narrower than that in the list's font.
+    QString widest;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     // Text of the field's value; by default the field's display text (its
     // display format, dates as dd.MM.yyyy).
@@ -91,7 +94,9 @@ private:
 };
 
 // A read-only list over a table: the current row follows the table's
-// current record and choosing a row moves the table; columns fill the
+// current record and choosing a row moves the table, except while a row is
+// being inserted or edited (keys, clicks, focus and search then leave the
+// table where it is, so nothing posts the row behind the editing window); columns fill the
 // width in the proportions of their widths; grid lines both ways. Typing
 // searches the focused column: the typed letters (reset after a pause of
 // searchTimeout() ms) find the first row whose text there starts with
@@ -126,6 +131,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void updateGeometries() override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void followTable(int row);

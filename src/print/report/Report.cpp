@@ -66,6 +66,21 @@ std::vector<TextLine> breakLines(const QString &text, const ReportFont &font, do
     return lines;
 }
 
+// The font, from the one given down in half points, at which every
+// paragraph of the text fits the box on one line.
+ReportFont fittingFont(const QString &text, ReportFont font, const QSizeF &box)
+{
+    for (;; font.pointSize -= 0.5) {
+        const std::vector<TextLine> lines = breakLines(text, font, box.width(), false);
+        double width = 0;
+        for (const TextLine &l : lines)
+            width = std::max(width, l.width);
+        const double height = lines.empty() ? 0 : lines.back().top + lines.back().height;
+        if ((width <= box.width() + kEps && height <= box.height() + kEps) || font.pointSize <= 1)
+            return font;
+    }
+}
+
 void addFrame(std::vector<Report::Item> &items, const QRectF &r, const ReportFrame &frame)
 {
     auto line = [&](QPointF a, QPointF b) {
@@ -180,7 +195,11 @@ Report::Shot Report::layoutBand(const ReportBand &band, double width) const
             continue;
         Placed p{&e, e.rect, print.font, {}};
         const bool wrap = e.wordWrap && !e.autoSize;
-        p.lines = breakLines(print.text, print.font, e.rect.width(), wrap);
+        if (e.breakAtBlanks)
+            print.text = print.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
+        if (e.shrinkToFit)
+            p.font = fittingFont(print.text, print.font, e.rect.size());
+        p.lines = breakLines(print.text, p.font, e.rect.width(), wrap);
         if (e.autoSize && !p.lines.empty()) {
             double w = 0;
             for (const auto &l : p.lines)

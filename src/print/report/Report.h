@@ -3,6 +3,7 @@
 
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPointF>
 #include <QSizeF>
@@ -82,9 +83,11 @@ public:
     // The page being laid out, from 1; for page numbers in the callbacks.
     int currentPage() const { return m_currentPage; }
 
-    // Prepares and draws every page. A QPdfWriter or QPrinter gets the
-    // report's page layout; any other device gets the first page only.
-    bool render(QPaintDevice *device);
+    // Prepares and draws every page, or those of `pages` (numbered from 1)
+    // when given. A QPdfWriter or QPrinter gets the report's page layout;
+    // any other device gets the first page only. False when nothing was
+    // drawn (also when no page of the report is in `pages`).
+    bool render(QPaintDevice *device, const QPageRanges &pages = {});
     // Draws a prepared page with the painter's origin at the sheet's corner,
     // at the resolution of the painter's device.
     void renderPage(QPainter &painter, int pageIndex) const;

@@ -59,6 +59,12 @@ struct ReportElement {
     bool autoSize = false;
     // The box grows downwards to hold all its lines, and its band grows with it.
     bool stretch = false;
+    // Every blank ends a line: for codes that their rule splits into parts
+    // (the word wrap would pack the parts by width instead).
+    bool breakAtBlanks = false;
+    // A text that does not fit the box with each paragraph on one line is
+    // printed in a smaller font until it does: never cut (dates in words).
+    bool shrinkToFit = false;
     bool transparent = true;
     QColor background = Qt::white;
     ReportFrame frame;

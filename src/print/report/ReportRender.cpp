@@ -50,11 +50,19 @@ void Report::renderPage(QPainter &painter, int pageIndex) const
     painter.restore();
 }
 
-bool Report::render(QPaintDevice *device)
+bool Report::render(QPaintDevice *device, const QPageRanges &pages)
 {
     if (!device || !prepare())
         return false;
     auto *paged = dynamic_cast<QPagedPaintDevice *>(device);
+    std::vector<int> wanted;
+    for (int i = 0; i < pageCount(); ++i)
+        if (pages.isEmpty() || pages.contains(i + 1))
+            wanted.push_back(i);
+    if (!paged && wanted.size() > 1)
+        wanted.resize(1);
+    if (wanted.empty())
+        return false; // no job with no page in it
     if (paged)
         paged->setPageLayout(pageLayout());
     QPainter painter;
@@ -66,11 +74,10 @@ bool Report::render(QPaintDevice *device)
         const QRect paint = paged->pageLayout().paintRectPixels(device->logicalDpiX());
         painter.translate(-paint.topLeft());
     }
-    const int pages = paged ? pageCount() : std::min(pageCount(), 1);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0)
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        if (k > 0)
             paged->newPage();
-        renderPage(painter, i);
+        renderPage(painter, wanted[k]);
     }
     return painter.end();
 }
