@@ -231,14 +231,89 @@ Report::Shot Report::layoutBand(const ReportBand &band, double width) const
                     dx = p.rect.width() - l.width;
                 else if (e.alignment & Qt::AlignHCenter)
                     dx = (p.rect.width() - l.width) / 2;
-                const QPointF at(p.rect.x() + dx, p.rect.y() + dy + l.top + l.ascent);
-                shot.items.push_back({Item::Type::Text, at, at, Qt::black, 0, l.text, p.font});
+                const double lineTop = p.rect.y() + dy + l.top;
+                const QPointF at(p.rect.x() + dx, lineTop + l.ascent);
+                const QPointF end(at.x() + l.width, lineTop + l.height);
+                shot.items.push_back({Item::Type::Text, at, end, Qt::black, 0, l.text, p.font, lineTop});
             }
         }
         addFrame(shot.items, p.rect, e.frame);
     }
     addFrame(shot.items, bandRect, band.frame);
     return shot;
+}
+
+// Where a band taller than the room left may be cut, from `from` down at
+// most `room`: above every text line that would cross the cut. Returns
+// `from` when not even the first line fits.
+double Report::cutBelow(const Shot &shot, double from, double room)
+{
+    double cut = std::min(shot.height, from + room);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Item &item : shot.items) {
+            if (item.type == Item::Type::Text && item.top >= from - kEps && item.top < cut - kEps
+                && item.p2.y() > cut + kEps) {
+                cut = item.top;
+                moved = true;
+            }
+        }
+    }
+    return cut > from + kEps ? cut : from;
+}
+
+// The part of a band between two heights, as a band of its own: text lines
+// that start in it, fills and upright lines clipped to it, level lines that
+// lie in it. The band's own top and bottom lines close every part.
+Report::Shot Report::slice(const Shot &shot, double from, double to, const ReportBand &band, double width)
+{
+    Shot part;
+    part.height = to - from;
+    const bool last = to >= shot.height - kEps;
+    const QPointF up(0, -from);
+    for (const Item &item : shot.items) {
+        Item moved = item;
+        moved.p1 += up;
+        moved.p2 += up;
+        moved.top -= from;
+        switch (item.type) {
+        case Item::Type::Text:
+            if (item.top >= from - kEps && item.top < to - kEps)
+                part.items.push_back(std::move(moved));
+            break;
+        case Item::Type::Fill: {
+            const double y1 = std::max(std::min(item.p1.y(), item.p2.y()), from);
+            const double y2 = std::min(std::max(item.p1.y(), item.p2.y()), to);
+            if (y2 > y1) {
+                moved.p1.setY(y1 - from);
+                moved.p2.setY(y2 - from);
+                part.items.push_back(std::move(moved));
+            }
+            break;
+        }
+        case Item::Type::Line:
+            if (qAbs(item.p1.x() - item.p2.x()) < kEps) {
+                const double y1 = std::max(std::min(item.p1.y(), item.p2.y()), from);
+                const double y2 = std::min(std::max(item.p1.y(), item.p2.y()), to);
+                if (y2 > y1) {
+                    moved.p1.setY(y1 - from);
+                    moved.p2.setY(y2 - from);
+                    part.items.push_back(std::move(moved));
+                }
+            } else if (item.p1.y() >= from - kEps && (item.p1.y() < to - kEps || (last && item.p1.y() <= to + kEps))) {
+                part.items.push_back(std::move(moved));
+            }
+            break;
+        }
+    }
+    auto rule = [&](double y) {
+        part.items.push_back({Item::Type::Line, QPointF(0, y), QPointF(width, y), Qt::black, band.frame.width, {}, {}});
+    };
+    if (from > kEps && (band.frame.sides & ReportFrame::Top))
+        rule(0);
+    if (!last && (band.frame.sides & ReportFrame::Bottom))
+        rule(part.height);
+    return part;
 }
 
 bool Report::prepare()
@@ -273,6 +348,7 @@ bool Report::prepare()
 
     double y = 0;
     bool pageHasBody = false;
+    double freshTop = m_margins.top();  // where the body starts on a page without the title
     // A band spans the printable width unless it says otherwise.
     auto shoot = [&](const ReportBand *band) {
         return layoutBand(*band, band->width > 0 ? band->width : printableWidth);
@@ -282,6 +358,7 @@ bool Report::prepare()
         for (Item &item : shot.items) {
             item.p1 += QPointF(left, at);
             item.p2 += QPointF(left, at);
+            item.top += at;
             page.push_back(std::move(item));
         }
     };
@@ -299,9 +376,12 @@ bool Report::prepare()
             }
         };
         stack(headers);
+        double titleHeight = y;
         if (m_currentPage == 1)
             stack(titles);
+        titleHeight = y - titleHeight;
         stack(columnHeaders);
+        freshTop = y - titleHeight;
     };
     auto finishPage = [&] {
         double at = bodyBottom;
@@ -312,18 +392,46 @@ bool Report::prepare()
             at += h;
         }
     };
-    // A band that does not fit goes to a new page, unless the page has no
-    // body yet: then it would not fit anywhere and prints where it is.
+    // A band that does not fit goes to a new page whole. Only a band taller
+    // than a whole page, or one that meets a page with nothing on it yet, is
+    // cut: between its text lines, the rest continuing on the next pages
+    // below their headers.
     auto body = [&](const ReportBand *b) {
+        const double width = b->width > 0 ? b->width : printableWidth;
         Shot s = shoot(b);
-        if (pageHasBody && y + s.height > bodyBottom + kEps) {
+        if (pageHasBody && y + s.height > bodyBottom + kEps && s.height <= bodyBottom - freshTop + kEps) {
             finishPage();
             startPage();
         }
-        const double h = s.height;
-        place(std::move(s), y);
-        y += h;
-        pageHasBody = true;
+        if (y + s.height <= bodyBottom + kEps) {
+            const double h = s.height;
+            place(std::move(s), y);
+            y += h;
+            pageHasBody = true;
+            return;
+        }
+        for (double from = 0;;) {
+            const double room = bodyBottom - y;
+            double cut = cutBelow(s, from, room);
+            if (cut <= from) {
+                if (pageHasBody) {
+                    finishPage();
+                    startPage();
+                    continue;
+                }
+                // Not one line fits an empty page: cut through it, or print
+                // the rest where it is when the headers fill the page.
+                cut = room > kEps ? std::min(s.height, from + room) : s.height;
+            }
+            place(slice(s, from, cut, *b, width), y);
+            y += cut - from;
+            pageHasBody = true;
+            from = cut;
+            if (from >= s.height - kEps)
+                break;
+            finishPage();
+            startPage();
+        }
     };
 
     startPage();

@@ -95,16 +95,21 @@ public:
     struct Item {
         enum class Type { Fill, Line, Text };
         Type type;
-        QPointF p1, p2;  // Fill: corners; Line: ends; Text: baseline start
+        // Fill: corners; Line: ends; Text: baseline start, and the bottom
+        // right corner of its line
+        QPointF p1, p2;
         QColor color;
         double width = 0;
         QString text;
         ReportFont font;
+        double top = 0;  // Text: the top of its line
     };
 
 private:
     struct Shot;
     Shot layoutBand(const ReportBand &band, double width) const;
+    static double cutBelow(const Shot &shot, double from, double room);
+    static Shot slice(const Shot &shot, double from, double to, const ReportBand &band, double width);
 
     QPageSize m_pageSize;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
