@@ -395,6 +395,66 @@ private Q_SLOTS:
         }
     }
 
+    // A row taller than a whole page is cut between its lines and goes on
+    // below the column header of the next pages; the rows around it stay whole.
+    void rowTallerThanAPageIsSplit()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        const double top = 20, bottom = 215.9 - 10, headerHeight = 10.8;
+        const int lines = 120;
+        QStringList tall;
+        for (int i = 1; i <= lines; ++i)
+            tall << QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
+        Report report;
+        report.setPage(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(7, top, 7, 10));
+        int current = 0;
+        report.setRecordSource({[&] { current = 0; }, [&] { ++current; }, [&] { return current >= 3; }});
+        ReportBand &header = report.addBand(BandKind::ColumnHeader, headerHeight);
+        header.frame.sides = ReportFrame::All;
+        header.addLabel(QStringLiteral("h"), {0.3, 0.3, 40, 10.1}, QStringLiteral("Шапка"));
+        ReportBand &row = report.addBand(BandKind::Detail, 7.9);
+        row.frame.sides = ReportFrame::Left | ReportFrame::Right | ReportFrame::Bottom;
+        row.addData(QStringLiteral("n"), {0.3, 0, 17.5, 7.1}, [&] { return QStringLiteral("Rec%1").arg(current); });
+        auto &text = row.addData(QStringLiteral("t"), {69.3, 0, 50.3, 7.1},
+                                 [&] { return current == 1 ? tall.join(QStringLiteral("\r\n")) : QString(); });
+        text.font.pointSize = 8;
+        text.stretch = true;
+
+        const QString path = m_dir.filePath(QStringLiteral("tall.pdf"));
+        QVERIFY(report.exportPdf(path));
+        const QList<PdfPage> pages = readPdf(path);
+        QVERIFY(pages.size() >= 3);
+        QStringList seen;
+        double previousTop = 0;
+        for (int p = 0; p < pages.size(); ++p) {
+            const PdfPage &page = pages[p];
+            const auto head = page.find(QStringLiteral("Шапка"));
+            QCOMPARE(head.size(), 1);
+            QVERIFY(head.first().rect.top() < top + headerHeight);
+            for (const Word &w : page.words) {
+                QVERIFY2(w.rect.bottom() <= bottom + kTol, qPrintable(w.text));
+                if (!w.text.startsWith(QLatin1Char('L')))
+                    continue;
+                QVERIFY(w.rect.top() >= top + headerHeight - kTol);
+                // Lines follow each other; a new page starts a new run.
+                if (!seen.isEmpty() && w.rect.top() > previousTop)
+                    QVERIFY(w.rect.top() - previousTop < 4);
+                previousTop = w.rect.top();
+                seen << w.text;
+            }
+        }
+        QCOMPARE(seen, tall);
+        // The tall row starts on the page of the row before it, right below
+        // it; the row after it follows its last line.
+        const auto first = pages.first().find(QStringLiteral("L001"));
+        QCOMPARE(first.size(), 1);
+        QVERIFY(qAbs(first.first().rect.top() - pages.first().find(QStringLiteral("Rec0")).first().rect.top() - 7.9) < 1);
+        const auto after = pages.last().find(QStringLiteral("Rec2"));
+        QCOMPARE(after.size(), 1);
+        QVERIFY(after.first().rect.top() > pages.last().find(tall.last()).first().rect.bottom());
+    }
+
     void imageShowsFramesAndFills()
     {
         // 100 x 50 mm at 254 dpi: ten pixels a millimetre.
