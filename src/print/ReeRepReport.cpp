@@ -258,6 +258,8 @@ void build(Report &report, Kind kind, Source &source, std::function<Selection()>
     report.setPage(QPageSize(QPageSize::Letter), full ? QPageLayout::Landscape : QPageLayout::Portrait,
                    QMarginsF(leftMargin(kind), TopMargin, RightMargin, BottomMargin));
     report.setTitle(title(kind));
+    // Thousands of orders: the fast text path.
+    report.setPlainText(true);
 
     const QColor silver(0xC0, 0xC0, 0xC0);
     ReportBand &titleBand = report.addBand(BandKind::Title, TitleHeight);
@@ -316,7 +318,7 @@ void build(Report &report, Kind kind, Source &source, std::function<Selection()>
         // Neighbouring cells meet edge to edge; a little room inside keeps
         // the texts of two columns from running into one line.
         if (e.band == BandKind::Detail && (e.align & Qt::AlignLeft))
-            rect.adjust(CellPadding, 0, -CellPadding, 0);
+            rect.adjust(CellPadding, 0, -CellPadding / 2, 0);
         ReportBand &band = bandOf(e.band);
         const QString name = e.name.toString();
         ReportElement &el = e.role == R::None ? band.addLabel(name, rect, e.caption.toString())

@@ -141,7 +141,8 @@ struct Element {
 inline constexpr double TopMargin = 20, BottomMargin = 10, RightMargin = 7;
 inline double leftMargin(Kind kind) { return kind == Kind::Full ? 7 : 10; }
 inline constexpr double TitleHeight = 28.8, HeaderHeight = 10.8, DetailHeight = 7.9, SummaryHeight = 10.8;
-// The text of a left-aligned cell keeps this far from its box's sides.
+// The text of a left-aligned cell keeps this far from its box's left side,
+// half as far from its right one (a 20-digit code still fits its column).
 inline constexpr double CellPadding = 0.6;
 
 std::span<const Element> layout();

@@ -372,8 +372,8 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), 1);
         const PdfPageWords &page = pages.first();
         QVERIFY(qAbs(page.size.width() - 215.9) < 0.5 && qAbs(page.size.height() - 279.4) < 0.5);
-        for (const QString &absent : {"Дополнит.", "облагается.", "Вид"})
-            QVERIFY2(find(page, absent).isEmpty(), qPrintable(absent));
+        for (const char *absent : {"Дополнит.", "облагается.", "Вид"})
+            QVERIFY2(find(page, QString::fromUtf8(absent)).isEmpty(), absent);
         auto box = [](QStringView name, double top) { return sheetBox(Kind::Short, name, top, 10); };
         // The amount twice: in its row and as the total.
         const auto sums = find(page, QStringLiteral("250,00"));

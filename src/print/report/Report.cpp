@@ -1,5 +1,7 @@
 #include "report/Report.h"
 
+#include "report/PlainFont.h"
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -35,9 +37,78 @@ struct TextLine {
     double height;
 };
 
-std::vector<TextLine> breakLines(const QString &text, const ReportFont &font, double width, bool wrap)
+// Lines by the font's own advances: a line breaks after blanks or a hyphen
+// inside a word, or anywhere in a word longer than the line.
+std::vector<TextLine> plainLines(PlainFont &pf, const QString &text, const ReportFont &font, double width, bool wrap)
 {
     std::vector<TextLine> lines;
+    const double size = font.pointSize;
+    const double ascent = pf.mm(pf.ascent(), size);
+    const double height = pf.mm(pf.ascent() + pf.descent(), size);
+    const double limit = wrap ? std::max(width, 0.0) * 72 / 25.4 * pf.unitsPerEm() / size * (1 + 1e-9) : 1e300;
+    double top = 0;
+    auto push = [&](QStringView piece, double units) {
+        lines.push_back({piece.toString(), pf.mm(units, size), top, ascent, height});
+        top += height;
+    };
+    const QStringView all(text);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype to = from;
+        while (to < all.size() && all[to] != u'\r' && all[to] != u'\n')
+            ++to;
+        const QStringView p = all.sliced(from, to - from);
+        from = to + (to + 1 < all.size() && all[to] == u'\r' && all[to + 1] == u'\n' ? 2 : 1);
+        if (p.isEmpty()) {
+            push(p, 0);
+            continue;
+        }
+        for (qsizetype pos = 0; pos < p.size();) {
+            const qsizetype start = pos;
+            double used = 0, content = 0, contentAtBreak = 0;
+            qsizetype breakAt = -1, i = start;
+            for (; i < p.size(); ++i) {
+                const char16_t c = p[i].unicode();
+                const double a = pf.advance(c);
+                if (QChar::isSpace(c)) {
+                    used += a;  // blanks hang past the end of the line
+                    breakAt = i + 1;
+                    contentAtBreak = content;
+                    continue;
+                }
+                if (used + a > limit && i > start)
+                    break;
+                used += a;
+                content = used;
+                if (c == u'-' && i + 1 < p.size() && !p[i + 1].isSpace() && i > start) {
+                    breakAt = i + 1;
+                    contentAtBreak = content;
+                }
+            }
+            qsizetype end = i;
+            double units = content;
+            if (i < p.size() && breakAt > start) {
+                end = breakAt;
+                units = contentAtBreak;
+            }
+            QStringView piece = p.sliced(start, end - start);
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            push(piece, units);
+            pos = end;
+        }
+    }
+    return lines;
+}
+
+std::vector<TextLine> breakLines(const QString &text, const ReportFont &font, double width, bool wrap, bool plain)
+{
+    std::vector<TextLine> lines;
+    if (plain && !text.trimmed().isEmpty()) {
+        PlainFont *pf = PlainFont::of(font.family, font.bold);
+        if (pf && pf->covers(text))
+            return plainLines(*pf, text, font, width, wrap);
+    }
     if (text.trimmed().isEmpty())
         return lines;
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -180,7 +251,7 @@ Report::Shot Report::layoutBand(const ReportBand &band, double width) const
             continue;
         Placed p{&e, e.rect, print.font, {}};
         const bool wrap = e.wordWrap && !e.autoSize;
-        p.lines = breakLines(print.text, print.font, e.rect.width(), wrap);
+        p.lines = breakLines(print.text, print.font, e.rect.width(), wrap, m_plainText);
         if (e.autoSize && !p.lines.empty()) {
             double w = 0;
             for (const auto &l : p.lines)
