@@ -17,7 +17,8 @@ PlainFont *PlainFont::of(const QString &family, bool bold)
     static PlainFont *last = nullptr;
     if (last && bold == lastBold && family == lastFamily)
         return last;
-    static QHash<QString, std::shared_ptr<PlainFont>> fonts;
+    // Kept to the end of the process, never destroyed after the font database.
+    static auto &fonts = *new QHash<QString, std::shared_ptr<PlainFont>>;
     const QString key = family + (bold ? QStringLiteral("|b") : QStringLiteral("|r"));
     auto it = fonts.constFind(key);
     if (it != fonts.constEnd()) {
