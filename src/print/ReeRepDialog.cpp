@@ -335,7 +335,7 @@ void TReeRepDialog::withRegisterFilter(const std::function<void()> &work)
     work();
 }
 
-bool TReeRepDialog::render(QPrinter &printer)
+bool TReeRepDialog::quietly(const std::function<bool()> &run)
 {
     // The journal's list need not follow the walk over the orders.
     DbTable *t = pays();
@@ -345,19 +345,17 @@ bool TReeRepDialog::render(QPrinter &printer)
         if (t)
             t->enableControls();
     });
-    return QuickRep.render(&printer);
+    return run();
+}
+
+bool TReeRepDialog::render(QPrinter &printer)
+{
+    return quietly([&] { return QuickRep.render(&printer); });
 }
 
 bool TReeRepDialog::exportPdf(const QString &path)
 {
-    DbTable *t = pays();
-    if (t)
-        t->disableControls();
-    auto enable = qScopeGuard([t] {
-        if (t)
-            t->enableControls();
-    });
-    return QuickRep.exportPdf(path);
+    return quietly([&] { return QuickRep.exportPdf(path); });
 }
 
 QString TReeRepDialog::pdfName() const

@@ -88,6 +88,7 @@ private:
     // Runs `work` with the register's filter on the journal's table, and
     // puts the journal's view filter back however `work` ends.
     void withRegisterFilter(const std::function<void()> &work);
+    bool quietly(const std::function<bool()> &run);
     bool render(QPrinter &printer);
     bool exportPdf(const QString &path);
     QString pdfName() const;

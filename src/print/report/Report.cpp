@@ -342,39 +342,28 @@ Report::Shot Report::slice(const Shot &shot, double from, double to, const Repor
     part.height = to - from;
     const bool last = to >= shot.height - kEps;
     const QPointF up(0, -from);
+    // A fill or an upright line keeps the part of it between the two heights.
+    auto clipped = [&](Item moved, const Item &item) {
+        const double y1 = std::max(std::min(item.p1.y(), item.p2.y()), from);
+        const double y2 = std::min(std::max(item.p1.y(), item.p2.y()), to);
+        if (y2 > y1) {
+            moved.p1.setY(y1 - from);
+            moved.p2.setY(y2 - from);
+            part.items.push_back(std::move(moved));
+        }
+    };
     for (const Item &item : shot.items) {
         Item moved = item;
         moved.p1 += up;
         moved.p2 += up;
         moved.top -= from;
-        switch (item.type) {
-        case Item::Type::Text:
+        if (item.type == Item::Type::Text) {
             if (item.top >= from - kEps && item.top < to - kEps)
                 part.items.push_back(std::move(moved));
-            break;
-        case Item::Type::Fill: {
-            const double y1 = std::max(std::min(item.p1.y(), item.p2.y()), from);
-            const double y2 = std::min(std::max(item.p1.y(), item.p2.y()), to);
-            if (y2 > y1) {
-                moved.p1.setY(y1 - from);
-                moved.p2.setY(y2 - from);
-                part.items.push_back(std::move(moved));
-            }
-            break;
-        }
-        case Item::Type::Line:
-            if (qAbs(item.p1.x() - item.p2.x()) < kEps) {
-                const double y1 = std::max(std::min(item.p1.y(), item.p2.y()), from);
-                const double y2 = std::min(std::max(item.p1.y(), item.p2.y()), to);
-                if (y2 > y1) {
-                    moved.p1.setY(y1 - from);
-                    moved.p2.setY(y2 - from);
-                    part.items.push_back(std::move(moved));
-                }
-            } else if (item.p1.y() >= from - kEps && (item.p1.y() < to - kEps || (last && item.p1.y() <= to + kEps))) {
-                part.items.push_back(std::move(moved));
-            }
-            break;
+        } else if (item.type == Item::Type::Fill || qAbs(item.p1.x() - item.p2.x()) < kEps) {
+            clipped(std::move(moved), item);
+        } else if (item.p1.y() >= from - kEps && (item.p1.y() < to - kEps || (last && item.p1.y() <= to + kEps))) {
+            part.items.push_back(std::move(moved));
         }
     }
     auto rule = [&](double y) {
