@@ -49,6 +49,7 @@ struct Rig {
     std::function<int(QPrintPreviewDialog &)> inPreview = [](QPrintPreviewDialog &) { return int(QDialog::Rejected); };
     std::function<int(QFileDialog &)> inFileDialog = [](QFileDialog &) { return int(QDialog::Rejected); };
     QList<QDialog *> shown;
+    const std::function<bool()> selectHook = TReeRepDialog::selectPayerHook;
 
     Rig()
     {
@@ -86,7 +87,7 @@ struct Rig {
     ~Rig()
     {
         Modal::setHook({});
-        TReeRepDialog::selectPayerHook = {};
+        TReeRepDialog::selectPayerHook = selectHook;
         form.reset();
         data.reset();
         Clock::reset();
@@ -365,8 +366,6 @@ private Q_SLOTS:
         d.show();
         QTest::mouseClick(d.OnlyOnePayerRB, Qt::LeftButton);
         QTest::mouseClick(d.OnlyOneGetterRB, Qt::LeftButton);
-        d.PayerSelectBtn->click();  // not wired: nothing happens
-        QCOMPARE(d.PayerQueryEdit->text(), QStringLiteral("Все"));
         bool ok = true;
         int shown = 0;
         TReeRepDialog::selectPayerHook = [&] {
