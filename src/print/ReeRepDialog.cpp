@@ -337,6 +337,7 @@ void TReeRepDialog::withRegisterFilter(const std::function<void()> &work)
 
 bool TReeRepDialog::quietly(const std::function<bool()> &run)
 {
+    m_source.setTables(pays(), payers());
     // The journal's list need not follow the walk over the orders.
     DbTable *t = pays();
     if (t)

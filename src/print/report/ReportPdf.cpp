@@ -393,11 +393,11 @@ Result write(const Report &report, const QString &path)
             case Report::Item::Type::Text: {
                 DocFont *f = fontOf(item.font);
                 if (!inText) {
-                    setFill(item.color);
                     c += "BT\n";
                     inText = true;
                     font = nullptr;
                 }
+                setFill(item.color);
                 if (f != font || item.font.pointSize != size) {
                     c += "/" + f->name + " ";
                     num(c, item.font.pointSize);
