@@ -134,6 +134,39 @@ double peakMemoryMb()
 const char *verdict(bool met) { return met ? "met" : "MISSED"; }
 
 
+std::unique_ptr<DbTable> openPayers(const QString &folder)
+{
+    auto t = std::make_unique<DbTable>();
+    t->setDatabaseName(folder);
+    t->setTableName(QStringLiteral("PayerDB"));
+    t->setIndexFieldNames(QStringLiteral("PSName"));
+    t->open();
+    return t;
+}
+
+void buildPayerDB(const QString &folder)
+{
+    std::mt19937 rng(20240318);
+    DbTable::createTable(folder, TableDefs::payerDB());
+    auto t = openPayers(folder);
+    QStringList names;
+    for (const char *n : kPayers)
+        names << QString::fromUtf8(n);
+    for (const char *n : kGetters)
+        names << QString::fromUtf8(n);
+    t->startTransaction();
+    for (const QString &name : names) {
+        const QString inn = digits(rng, 10);
+        t->appendRecord({name,
+                         QStringLiteral("Полное наименование: %1, юридический адрес: г. Москва, ул. Профсоюзная, д. %2")
+                             .arg(name).arg(1 + rng() % 150),
+                         inn, inn.left(4) + QStringLiteral("01001"),
+                         QStringLiteral("ПАО Сбербанк России, Среднерусский банк г. Москва"), QStringLiteral("04452") + digits(rng, 4),
+                         QStringLiteral("40702810") + digits(rng, 12), QStringLiteral("30101810") + digits(rng, 12), false});
+    }
+    t->commit();
+}
+
 void buildPaysDB(const QString &folder, int count)
 {
     std::mt19937 rng(20240317);

@@ -20,6 +20,10 @@ QVector<QVariant> order(std::mt19937 &rng, int num);
 // A PaysDB.DB of `count` orders (numbers in shuffled order), one transaction.
 void buildPaysDB(const QString &folder, int count);
 std::unique_ptr<DbTable> openPays(const QString &folder);
+// A PayerDB.DB with an entry, every detail filled, for each payer and
+// recipient the orders name.
+void buildPayerDB(const QString &folder);
+std::unique_ptr<DbTable> openPayers(const QString &folder);
 double ms(const QElapsedTimer &t);
 // Best of three runs; the work returns its own time so that set-up is left out.
 double bestOf3(const std::function<double()> &run);

@@ -16,6 +16,8 @@
 #include "PayRep.h"
 #include "PrintForm.h"
 #include "Prompt.h"
+#include "ReeRep.h"
+#include "ReeRepS.h"
 #include "RegWorksUnit.h"
 #include "Setting.h"
 #include "Settings.h"
@@ -170,6 +172,8 @@ void TPaySelectForm::buildActions()
     ViewMonth = action("ViewMonth", QStringLiteral("Последний месяц"), &TPaySelectForm::ViewMonthClick);
     for (QAction *a : {ViewAll, ViewYear, ViewMonth})
         a->setCheckable(true); // none is marked until the stored view is applied
+    ReeRepMenu = action("ReeRepMenu", QStringLiteral("Реестр платежных поручений"), &TPaySelectForm::ReeRepMenuClick, 1050);
+    ReeRepSMenu = action("ReeRepSMenu", QStringLiteral("Реестр платежных поручений сокр."), &TPaySelectForm::ReeRepSMenuClick);
     PreviewMenu = action("PreviewMenu", QStringLiteral("Педпросмотр платежного поручения"), &TPaySelectForm::PreviewButtonClick);
     PrintMenu1 = action("PrintMenu1", QStringLiteral("Печать платежного поручения"), &TPaySelectForm::PrintButtonClick, 1060);
     SettingMenu = action("SettingMenu", QStringLiteral("Настройки"), &TPaySelectForm::OptionsButtonClick);
@@ -196,7 +200,7 @@ void TPaySelectForm::buildMenus()
     view->addActions({ViewAll, ViewYear, ViewMonth});
     QMenu *print = bar->addMenu(QStringLiteral("Печать"));
     print->setObjectName(QStringLiteral("PrintMenu"));
-    print->addActions({PreviewMenu, PrintMenu1});
+    print->addActions({ReeRepMenu, ReeRepSMenu, PreviewMenu, PrintMenu1});
     QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
     service->setObjectName(QStringLiteral("ServiceMenu"));
     service->addAction(SettingMenu);
@@ -238,7 +242,8 @@ void TPaySelectForm::buildToolBar()
          &TPaySelectForm::AddCopyButtonClick},
         {"DelButton", "Удалить", "Удалить выбранное \r\nплатежное поручение", JournalIcons::DeleteOrder, &TPaySelectForm::DelButtonClick},
         {nullptr, nullptr, nullptr, JournalIcons::NewOrder, nullptr},
-        {"ReportButton", "Реестр", "Формировать реестр\r\nплатежных поручений", JournalIcons::Register, nullptr},
+        {"ReportButton", "Реестр", "Формировать реестр\r\nплатежных поручений", JournalIcons::Register,
+         &TPaySelectForm::ReeRepMenuClick},
         {"PreviewButton", "Просмотр", "Предварительный промотр \r\nвыбранного платежного поручения", JournalIcons::Preview,
          &TPaySelectForm::PreviewButtonClick},
         {"PrintButton", "Печать", "Печать выбранного \r\nплатежного поручения", JournalIcons::Print, &TPaySelectForm::PrintButtonClick},
@@ -268,12 +273,8 @@ void TPaySelectForm::buildToolBar()
         button->setFixedSize(67, 36);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFont(captionFont);
-        if (b.command) {
-            const auto command = b.command;
-            connect(button, &QToolButton::clicked, this, [this, command] { guarded([this, command] { (this->*command)(); }); });
-        } else {
-            button->setEnabled(false); // the registers arrive later
-        }
+        const auto command = b.command;
+        connect(button, &QToolButton::clicked, this, [this, command] { guarded([this, command] { (this->*command)(); }); });
         ToolBar->addWidget(button);
     }
 }
@@ -421,6 +422,10 @@ void TPaySelectForm::DataBaseOpenTimerTimer()
             return s;
         };
     }
+    if (!ReeRepForm)
+        new TReeRepForm(this);
+    if (!ReeRepSForm)
+        new TReeRepSForm(this);
     m_stack->setCurrentWidget(PaySelectDBGrid1);
     if (DataBase1) {
         if (PaySelectDBGrid1->tableModel()->dataSource() != &DataBase1->PaysSource)
@@ -604,6 +609,20 @@ void TPaySelectForm::setView(int mode)
         }
         source.setEnabled(follow);
     }
+    focusList();
+}
+
+void TPaySelectForm::ReeRepMenuClick()
+{
+    if (ReeRepForm)
+        ReeRepForm->ShowModal();
+    focusList();
+}
+
+void TPaySelectForm::ReeRepSMenuClick()
+{
+    if (ReeRepSForm)
+        ReeRepSForm->ShowModal();
     focusList();
 }
 

@@ -49,6 +49,8 @@ public:
     void ViewYearClick() { setView(1); }
     void ViewMonthClick() { setView(2); }
     void setView(int mode);
+    void ReeRepMenuClick();     // the full register
+    void ReeRepSMenuClick();    // the short register
     void PreviewButtonClick();
     void PrintButtonClick();
     void OptionsButtonClick();
@@ -58,7 +60,7 @@ public:
     void pay184xlsInportClick();
     void OtherImportMenuClick();
 
-    // The start-up timer's step: print form, list shown, open sequence.
+    // The start-up timer's step: print form and registers, list shown, open sequence.
     void DataBaseOpenTimerTimer();
     QTimer *DataBaseOpenTimer() { return &m_openTimer; }
 
@@ -97,6 +99,7 @@ private:
 
     QAction *AddNewMenu = nullptr, *EditMenu1 = nullptr, *CopyMenu = nullptr, *DelMenu1 = nullptr;
     QAction *ViewAll = nullptr, *ViewYear = nullptr, *ViewMonth = nullptr;
+    QAction *ReeRepMenu = nullptr, *ReeRepSMenu = nullptr;
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
     QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list

@@ -49,18 +49,18 @@ PayOrderRow TablePayOrderReader::read(int parts)
     o.npl = text(t, "Npl");
 
     if (parts & Payer)
-        row.payer = lookUp(o.payer);
+        row.payer = lookUpCounterparty(m_payers, o.payer);
     if (parts & Getter)
-        row.getter = lookUp(o.getter);
+        row.getter = lookUpCounterparty(m_payers, o.getter);
     return row;
 }
 
-CounterpartyValues TablePayOrderReader::lookUp(const QString &shortName)
+CounterpartyValues lookUpCounterparty(DbTable *payers, const QString &shortName)
 {
     CounterpartyValues c;
-    if (!m_payers || !m_payers->active())
+    if (!payers || !payers->active())
         return c;
-    DbTable &t = *m_payers;
+    DbTable &t = *payers;
     // The directory is normally ordered by its key; should a window have
     // left it in another order, a search by value finds the same entry.
     const bool byKey = t.indexFieldNames().compare(QLatin1String("PSName"), Qt::CaseInsensitive) == 0;

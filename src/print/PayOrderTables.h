@@ -5,6 +5,10 @@
 
 class DbTable;
 
+// The directory entry whose short name equals `shortName` exactly; not
+// found when the directory is closed or has no such entry.
+CounterpartyValues lookUpCounterparty(DbTable *payers, const QString &shortName);
+
 // Reads the order from the journal's table and its counterparties from the
 // directory table. The journal's cursor is shared by every window, so each
 // read first moves it to the order being printed; the counterparty is the
@@ -25,8 +29,6 @@ public:
     PayOrderRow read(int parts) override;
 
 private:
-    CounterpartyValues lookUp(const QString &shortName);
-
     DbTable *m_pays;
     DbTable *m_payers;
     std::function<int()> m_recNo;

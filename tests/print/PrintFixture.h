@@ -104,3 +104,33 @@ inline int pdfPageCount(const QString &path)
             return line.mid(6).trimmed().toInt();
     return 0;
 }
+
+// Every page of a PDF: its size in mm and its words, as pdftotext -bbox reads them.
+struct PdfPageWords {
+    QSizeF size;
+    QList<PdfWord> words;
+};
+
+inline QList<PdfPageWords> pdfPages(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    const double mm = 25.4 / 72;
+    QList<PdfPageWords> pages;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = xml.attributes();
+        auto num = [&](const char *name) { return a.value(QLatin1String(name)).toDouble() * mm; };
+        if (xml.name() == QLatin1String("page")) {
+            pages.append({QSizeF(num("width"), num("height")), {}});
+        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
+            const QRectF r(QPointF(num("xMin"), num("yMin")), QPointF(num("xMax"), num("yMax")));
+            pages.last().words.append({xml.readElementText(), r});
+        }
+    }
+    return pages;
+}

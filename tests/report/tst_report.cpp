@@ -139,6 +139,12 @@ private:
     QTemporaryDir m_dir;
     FormFixture *m_form = nullptr;
     QList<PdfPage> m_formPdf;
+    // The same form with plain text, through the report's own PDF writer.
+    FormFixture *m_plain = nullptr;
+    QList<PdfPage> m_plainPdf;
+
+    const FormFixture &form(bool plain) const { return plain ? *m_plain : *m_form; }
+    const QList<PdfPage> &pdf(bool plain) const { return plain ? m_plainPdf : m_formPdf; }
 
 private Q_SLOTS:
     void initTestCase()
@@ -151,19 +157,36 @@ private Q_SLOTS:
         QCOMPARE(m_form->report.pageCount(), 1);
         if (havePdfToText())
             m_formPdf = readPdf(path);
+
+        m_plain = new FormFixture;
+        m_plain->number = QStringLiteral("777");
+        m_plain->report.setPlainText(true);
+        const QString plainPath = m_dir.filePath(QStringLiteral("plain.pdf"));
+        QVERIFY(m_plain->report.exportPdf(plainPath));
+        QCOMPARE(m_plain->report.pageCount(), 1);
+        if (havePdfToText())
+            m_plainPdf = readPdf(plainPath);
     }
 
-    void cleanupTestCase() { delete m_form; }
+    void cleanupTestCase()
+    {
+        delete m_form;
+        delete m_plain;
+    }
 
     void textsStandInTheirBoxes_data()
     {
         QTest::addColumn<QString>("element");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("left, top") << "Left" << QStringList{"Слева"};
-        QTest::newRow("data text, centred both ways") << "Centre" << QStringList{"777"};
-        QTest::newRow("right") << "Right" << QStringList{"Справа"};
-        QTest::newRow("auto-sized bold stays on one line") << "Bold" << QStringList{"ПЛАТЕЖНОЕ", "ПОРУЧЕНИЕ"};
-        QTest::newRow("explicit line break") << "Lines" << QStringList{"Первая", "Вторая"};
+        QTest::addColumn<bool>("plain");
+        for (bool plain : {false, true}) {
+            const char *how = plain ? ", plain" : "";
+            QTest::addRow("left, top%s", how) << "Left" << QStringList{"Слева"} << plain;
+            QTest::addRow("data text, centred both ways%s", how) << "Centre" << QStringList{"777"} << plain;
+            QTest::addRow("right%s", how) << "Right" << QStringList{"Справа"} << plain;
+            QTest::addRow("auto-sized bold stays on one line%s", how) << "Bold" << QStringList{"ПЛАТЕЖНОЕ", "ПОРУЧЕНИЕ"} << plain;
+            QTest::addRow("explicit line break%s", how) << "Lines" << QStringList{"Первая", "Вторая"} << plain;
+        }
     }
 
     void textsStandInTheirBoxes()
@@ -172,12 +195,13 @@ private Q_SLOTS:
             QSKIP("pdftotext is not installed");
         QFETCH(QString, element);
         QFETCH(QStringList, words);
-        QCOMPARE(m_formPdf.size(), 1);
-        const PdfPage &page = m_formPdf.first();
+        QFETCH(bool, plain);
+        QCOMPARE(pdf(plain).size(), 1);
+        const PdfPage &page = pdf(plain).first();
         QVERIFY(qAbs(page.size.width() - 210) < 0.5 && qAbs(page.size.height() - 297) < 0.5);
 
-        const ReportElement &e = *m_form->report.element(element);
-        QRectF box = m_form->sheetRect(element);
+        const ReportElement &e = *form(plain).report.element(element);
+        QRectF box = form(plain).sheetRect(element);
         if (e.autoSize)
             box.setRight(box.left() + 100);  // widens to its text
         QList<Word> found;
@@ -235,14 +259,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("complete");
-        // Two lines of 10 points fit in 9 mm; the rest is left out.
-        QTest::newRow("long text") << "Wrapped" << kLongText << 2 << false;
-        // A code split by its rule breaks at each blank, not where the width ends.
-        QTest::newRow("split code") << "Code" << "12345678901 23456 789012345" << 3 << true;
-        // Too wide for its box at 10 points: smaller, on one line, whole.
-        QTest::newRow("date in words") << "Date" << "30 сентября 2024 г." << 1 << true;
-        // No blank at all: the code breaks where the box ends.
-        QTest::newRow("unbroken code") << "Unbroken" << "1234567890123456789012345" << 2 << true;
+        QTest::addColumn<bool>("plain");
+        for (bool plain : {false, true}) {
+            const char *how = plain ? ", plain" : "";
+            // Two lines of 10 points fit in 9 mm; the rest is left out.
+            QTest::addRow("long text%s", how) << "Wrapped" << kLongText << 2 << false << plain;
+            // A code split by its rule breaks at each blank, not where the width ends.
+            QTest::addRow("split code%s", how) << "Code" << "12345678901 23456 789012345" << 3 << true << plain;
+            // Too wide for its box at 10 points: smaller, on one line, whole.
+            QTest::addRow("date in words%s", how) << "Date" << "30 сентября 2024 г." << 1 << true << plain;
+            // No blank at all: the code breaks where the box ends.
+            QTest::addRow("unbroken code%s", how) << "Unbroken" << "1234567890123456789012345" << 2 << true << plain;
+        }
     }
 
     void wrappedTextStaysInItsBox()
@@ -253,8 +281,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, lines);
         QFETCH(bool, complete);
-        const PdfPage &page = m_formPdf.first();
-        const QRectF box = m_form->sheetRect(element);
+        QFETCH(bool, plain);
+        const PdfPage &page = pdf(plain).first();
+        const QRectF box = form(plain).sheetRect(element);
         QList<Word> found;
         for (const Word &w : page.words)
             if (box.adjusted(-kTol, -kTol, kTol, kTol).intersects(w.rect))
@@ -273,6 +302,43 @@ private Q_SLOTS:
         QCOMPARE(got, complete ? all : all.left(got.size()));
         if (!complete)
             QVERIFY(got.size() < all.size());
+    }
+
+    // Plain text meets a character its font lacks: that text is measured as
+    // usual and the file comes from Qt's writer, the text whole.
+    void plainTextFallsBackForForeignCharacters()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        auto build = [](Report &r, const QString &text) {
+            r.setPlainText(true);
+            r.setPage(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+            r.addBand(BandKind::PageHeader, 50).addLabel(QStringLiteral("t"), {0, 0, 150, 20}, text);
+        };
+        const QString foreign = QStringLiteral("Итог \u2603 снеговик");
+        Report withForeign, plain;
+        build(withForeign, foreign);
+        build(plain, QStringLiteral("Итог снеговик"));
+        const QString a = m_dir.filePath(QStringLiteral("foreign.pdf")), b = m_dir.filePath(QStringLiteral("plainonly.pdf"));
+        QVERIFY(withForeign.exportPdf(a));
+        QVERIFY(plain.exportPdf(b));
+        QStringList words;
+        for (const Word &w : readPdf(a).value(0).words)
+            words << w.text;
+        QCOMPARE(words, QStringList({"Итог", "\u2603", "снеговик"}));
+        QCOMPARE(readPdf(b).value(0).words.size(), 2);
+        auto tool = [](const QString &name, const QString &path) {
+            QProcess p;
+            p.start(name, {path});
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        QVERIFY(tool(QStringLiteral("pdfinfo"), a).contains(QRegularExpression(QStringLiteral("Producer: +Qt"))));
+        QVERIFY(tool(QStringLiteral("pdfinfo"), b).contains(QRegularExpression(QStringLiteral("Producer: +Квитон"))));
+        // The font embedded as a subset, with its map back to the text.
+        const QStringList font = tool(QStringLiteral("pdffonts"), b).split(QLatin1Char('\n')).value(2).simplified().split(QLatin1Char(' '));
+        QCOMPARE(font.mid(1, 7), QStringList({"CID", "TrueType", "Identity-H", "yes", "yes", "yes", font.value(7)}));
+        QVERIFY(!plain.exportPdf(m_dir.filePath(QStringLiteral("no/such/folder/x.pdf"))));
     }
 
     void beforePrintHookAndExportFailures()
@@ -426,6 +492,66 @@ private Q_SLOTS:
         QCOMPARE(pages[1].find(QStringLiteral("Page3")).size(), 1);
         QPdfWriter none(m_dir.filePath(QStringLiteral("none.pdf")));
         QVERIFY(!report.render(&none, QPageRanges::fromString(QStringLiteral("5-6"))));
+    }
+
+    // A row taller than a whole page is cut between its lines and goes on
+    // below the column header of the next pages; the rows around it stay whole.
+    void rowTallerThanAPageIsSplit()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is not installed");
+        const double top = 20, bottom = 215.9 - 10, headerHeight = 10.8;
+        const int lines = 120;
+        QStringList tall;
+        for (int i = 1; i <= lines; ++i)
+            tall << QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
+        Report report;
+        report.setPage(QPageSize(QPageSize::Letter), QPageLayout::Landscape, QMarginsF(7, top, 7, 10));
+        int current = 0;
+        report.setRecordSource({[&] { current = 0; }, [&] { ++current; }, [&] { return current >= 3; }});
+        ReportBand &header = report.addBand(BandKind::ColumnHeader, headerHeight);
+        header.frame.sides = ReportFrame::All;
+        header.addLabel(QStringLiteral("h"), {0.3, 0.3, 40, 10.1}, QStringLiteral("Шапка"));
+        ReportBand &row = report.addBand(BandKind::Detail, 7.9);
+        row.frame.sides = ReportFrame::Left | ReportFrame::Right | ReportFrame::Bottom;
+        row.addData(QStringLiteral("n"), {0.3, 0, 17.5, 7.1}, [&] { return QStringLiteral("Rec%1").arg(current); });
+        auto &text = row.addData(QStringLiteral("t"), {69.3, 0, 50.3, 7.1},
+                                 [&] { return current == 1 ? tall.join(QStringLiteral("\r\n")) : QString(); });
+        text.font.pointSize = 8;
+        text.stretch = true;
+
+        const QString path = m_dir.filePath(QStringLiteral("tall.pdf"));
+        QVERIFY(report.exportPdf(path));
+        const QList<PdfPage> pages = readPdf(path);
+        QVERIFY(pages.size() >= 3);
+        QStringList seen;
+        double previousTop = 0;
+        for (int p = 0; p < pages.size(); ++p) {
+            const PdfPage &page = pages[p];
+            const auto head = page.find(QStringLiteral("Шапка"));
+            QCOMPARE(head.size(), 1);
+            QVERIFY(head.first().rect.top() < top + headerHeight);
+            for (const Word &w : page.words) {
+                QVERIFY2(w.rect.bottom() <= bottom + kTol, qPrintable(w.text));
+                if (!w.text.startsWith(QLatin1Char('L')))
+                    continue;
+                QVERIFY(w.rect.top() >= top + headerHeight - kTol);
+                // Lines follow each other; a new page starts a new run.
+                if (!seen.isEmpty() && w.rect.top() > previousTop)
+                    QVERIFY(w.rect.top() - previousTop < 4);
+                previousTop = w.rect.top();
+                seen << w.text;
+            }
+        }
+        QCOMPARE(seen, tall);
+        // The tall row starts on the page of the row before it, right below
+        // it; the row after it follows its last line.
+        const auto first = pages.first().find(QStringLiteral("L001"));
+        QCOMPARE(first.size(), 1);
+        QVERIFY(qAbs(first.first().rect.top() - pages.first().find(QStringLiteral("Rec0")).first().rect.top() - 7.9) < 1);
+        const auto after = pages.last().find(QStringLiteral("Rec2"));
+        QCOMPARE(after.size(), 1);
+        QVERIFY(after.first().rect.top() > pages.last().find(tall.last()).first().rect.bottom());
     }
 
     void imageShowsFramesAndFills()

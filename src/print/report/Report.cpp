@@ -1,5 +1,7 @@
 #include "report/Report.h"
 
+#include "report/PlainFont.h"
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -35,9 +37,78 @@ struct TextLine {
     double height;
 };
 
-std::vector<TextLine> breakLines(const QString &text, const ReportFont &font, double width, bool wrap)
+// Lines by the font's own advances: a line breaks after blanks or a hyphen
+// inside a word, or anywhere in a word longer than the line.
+std::vector<TextLine> plainLines(PlainFont &pf, const QString &text, const ReportFont &font, double width, bool wrap)
 {
     std::vector<TextLine> lines;
+    const double size = font.pointSize;
+    const double ascent = pf.mm(pf.ascent(), size);
+    const double height = pf.mm(pf.ascent() + pf.descent(), size);
+    const double limit = wrap ? std::max(width, 0.0) * 72 / 25.4 * pf.unitsPerEm() / size * (1 + 1e-9) : 1e300;
+    double top = 0;
+    auto push = [&](QStringView piece, double units) {
+        lines.push_back({piece.toString(), pf.mm(units, size), top, ascent, height});
+        top += height;
+    };
+    const QStringView all(text);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype to = from;
+        while (to < all.size() && all[to] != u'\r' && all[to] != u'\n')
+            ++to;
+        const QStringView p = all.sliced(from, to - from);
+        from = to + (to + 1 < all.size() && all[to] == u'\r' && all[to + 1] == u'\n' ? 2 : 1);
+        if (p.isEmpty()) {
+            push(p, 0);
+            continue;
+        }
+        for (qsizetype pos = 0; pos < p.size();) {
+            const qsizetype start = pos;
+            double used = 0, content = 0, contentAtBreak = 0;
+            qsizetype breakAt = -1, i = start;
+            for (; i < p.size(); ++i) {
+                const char16_t c = p[i].unicode();
+                const double a = pf.advance(c);
+                if (QChar::isSpace(c)) {
+                    used += a;  // blanks hang past the end of the line
+                    breakAt = i + 1;
+                    contentAtBreak = content;
+                    continue;
+                }
+                if (used + a > limit && i > start)
+                    break;
+                used += a;
+                content = used;
+                if (c == u'-' && i + 1 < p.size() && !p[i + 1].isSpace() && i > start) {
+                    breakAt = i + 1;
+                    contentAtBreak = content;
+                }
+            }
+            qsizetype end = i;
+            double units = content;
+            if (i < p.size() && breakAt > start) {
+                end = breakAt;
+                units = contentAtBreak;
+            }
+            QStringView piece = p.sliced(start, end - start);
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            push(piece, units);
+            pos = end;
+        }
+    }
+    return lines;
+}
+
+std::vector<TextLine> breakLines(const QString &text, const ReportFont &font, double width, bool wrap, bool plain)
+{
+    std::vector<TextLine> lines;
+    if (plain && !text.trimmed().isEmpty()) {
+        PlainFont *pf = PlainFont::of(font.family, font.bold);
+        if (pf && pf->covers(text))
+            return plainLines(*pf, text, font, width, wrap);
+    }
     if (text.trimmed().isEmpty())
         return lines;
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -68,10 +139,10 @@ std::vector<TextLine> breakLines(const QString &text, const ReportFont &font, do
 
 // The font, from the one given down in half points, at which every
 // paragraph of the text fits the box on one line.
-ReportFont fittingFont(const QString &text, ReportFont font, const QSizeF &box)
+ReportFont fittingFont(const QString &text, ReportFont font, const QSizeF &box, bool plain)
 {
     for (;; font.pointSize -= 0.5) {
-        const std::vector<TextLine> lines = breakLines(text, font, box.width(), false);
+        const std::vector<TextLine> lines = breakLines(text, font, box.width(), false, plain);
         double width = 0;
         for (const TextLine &l : lines)
             width = std::max(width, l.width);
@@ -198,8 +269,8 @@ Report::Shot Report::layoutBand(const ReportBand &band, double width) const
         if (e.breakAtBlanks)
             print.text = print.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('\n'));
         if (e.shrinkToFit)
-            p.font = fittingFont(print.text, print.font, e.rect.size());
-        p.lines = breakLines(print.text, p.font, e.rect.width(), wrap);
+            p.font = fittingFont(print.text, print.font, e.rect.size(), m_plainText);
+        p.lines = breakLines(print.text, p.font, e.rect.width(), wrap, m_plainText);
         if (e.autoSize && !p.lines.empty()) {
             double w = 0;
             for (const auto &l : p.lines)
@@ -250,14 +321,78 @@ Report::Shot Report::layoutBand(const ReportBand &band, double width) const
                     dx = p.rect.width() - l.width;
                 else if (e.alignment & Qt::AlignHCenter)
                     dx = (p.rect.width() - l.width) / 2;
-                const QPointF at(p.rect.x() + dx, p.rect.y() + dy + l.top + l.ascent);
-                shot.items.push_back({Item::Type::Text, at, at, Qt::black, 0, l.text, p.font});
+                const double lineTop = p.rect.y() + dy + l.top;
+                const QPointF at(p.rect.x() + dx, lineTop + l.ascent);
+                const QPointF end(at.x() + l.width, lineTop + l.height);
+                shot.items.push_back({Item::Type::Text, at, end, Qt::black, 0, l.text, p.font, lineTop});
             }
         }
         addFrame(shot.items, p.rect, e.frame);
     }
     addFrame(shot.items, bandRect, band.frame);
     return shot;
+}
+
+// Where a band taller than the room left may be cut, from `from` down at
+// most `room`: above every text line that would cross the cut. Returns
+// `from` when not even the first line fits.
+double Report::cutBelow(const Shot &shot, double from, double room)
+{
+    double cut = std::min(shot.height, from + room);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Item &item : shot.items) {
+            if (item.type == Item::Type::Text && item.top >= from - kEps && item.top < cut - kEps
+                && item.p2.y() > cut + kEps) {
+                cut = item.top;
+                moved = true;
+            }
+        }
+    }
+    return cut > from + kEps ? cut : from;
+}
+
+// The part of a band between two heights, as a band of its own: text lines
+// that start in it, fills and upright lines clipped to it, level lines that
+// lie in it. The band's own top and bottom lines close every part.
+Report::Shot Report::slice(const Shot &shot, double from, double to, const ReportBand &band, double width)
+{
+    Shot part;
+    part.height = to - from;
+    const bool last = to >= shot.height - kEps;
+    const QPointF up(0, -from);
+    // A fill or an upright line keeps the part of it between the two heights.
+    auto clipped = [&](Item moved, const Item &item) {
+        const double y1 = std::max(std::min(item.p1.y(), item.p2.y()), from);
+        const double y2 = std::min(std::max(item.p1.y(), item.p2.y()), to);
+        if (y2 > y1) {
+            moved.p1.setY(y1 - from);
+            moved.p2.setY(y2 - from);
+            part.items.push_back(std::move(moved));
+        }
+    };
+    for (const Item &item : shot.items) {
+        Item moved = item;
+        moved.p1 += up;
+        moved.p2 += up;
+        moved.top -= from;
+        if (item.type == Item::Type::Text) {
+            if (item.top >= from - kEps && item.top < to - kEps)
+                part.items.push_back(std::move(moved));
+        } else if (item.type == Item::Type::Fill || qAbs(item.p1.x() - item.p2.x()) < kEps) {
+            clipped(std::move(moved), item);
+        } else if (item.p1.y() >= from - kEps && (item.p1.y() < to - kEps || (last && item.p1.y() <= to + kEps))) {
+            part.items.push_back(std::move(moved));
+        }
+    }
+    auto rule = [&](double y) {
+        part.items.push_back({Item::Type::Line, QPointF(0, y), QPointF(width, y), Qt::black, band.frame.width, {}, {}});
+    };
+    if (from > kEps && (band.frame.sides & ReportFrame::Top))
+        rule(0);
+    if (!last && (band.frame.sides & ReportFrame::Bottom))
+        rule(part.height);
+    return part;
 }
 
 bool Report::prepare()
@@ -292,6 +427,7 @@ bool Report::prepare()
 
     double y = 0;
     bool pageHasBody = false;
+    double freshTop = m_margins.top();  // where the body starts on a page without the title
     // A band spans the printable width unless it says otherwise.
     auto shoot = [&](const ReportBand *band) {
         return layoutBand(*band, band->width > 0 ? band->width : printableWidth);
@@ -301,6 +437,7 @@ bool Report::prepare()
         for (Item &item : shot.items) {
             item.p1 += QPointF(left, at);
             item.p2 += QPointF(left, at);
+            item.top += at;
             page.push_back(std::move(item));
         }
     };
@@ -318,9 +455,12 @@ bool Report::prepare()
             }
         };
         stack(headers);
+        double titleHeight = y;
         if (m_currentPage == 1)
             stack(titles);
+        titleHeight = y - titleHeight;
         stack(columnHeaders);
+        freshTop = y - titleHeight;
     };
     auto finishPage = [&] {
         double at = bodyBottom;
@@ -331,18 +471,46 @@ bool Report::prepare()
             at += h;
         }
     };
-    // A band that does not fit goes to a new page, unless the page has no
-    // body yet: then it would not fit anywhere and prints where it is.
+    // A band that does not fit goes to a new page whole. Only a band taller
+    // than a whole page, or one that meets a page with nothing on it yet, is
+    // cut: between its text lines, the rest continuing on the next pages
+    // below their headers.
     auto body = [&](const ReportBand *b) {
+        const double width = b->width > 0 ? b->width : printableWidth;
         Shot s = shoot(b);
-        if (pageHasBody && y + s.height > bodyBottom + kEps) {
+        if (pageHasBody && y + s.height > bodyBottom + kEps && s.height <= bodyBottom - freshTop + kEps) {
             finishPage();
             startPage();
         }
-        const double h = s.height;
-        place(std::move(s), y);
-        y += h;
-        pageHasBody = true;
+        if (y + s.height <= bodyBottom + kEps) {
+            const double h = s.height;
+            place(std::move(s), y);
+            y += h;
+            pageHasBody = true;
+            return;
+        }
+        for (double from = 0;;) {
+            const double room = bodyBottom - y;
+            double cut = cutBelow(s, from, room);
+            if (cut <= from) {
+                if (pageHasBody) {
+                    finishPage();
+                    startPage();
+                    continue;
+                }
+                // Not one line fits an empty page: cut through it, or print
+                // the rest where it is when the headers fill the page.
+                cut = room > kEps ? std::min(s.height, from + room) : s.height;
+            }
+            place(slice(s, from, cut, *b, width), y);
+            y += cut - from;
+            pageHasBody = true;
+            from = cut;
+            if (from >= s.height - kEps)
+                break;
+            finishPage();
+            startPage();
+        }
     };
 
     startPage();

@@ -66,6 +66,14 @@ public:
     // keeps its own margins.
     QPageLayout pageLayout() const;
 
+    // Plain text: measured with each glyph's own advance, without shaping
+    // or kerning, and written to PDF files by the report's own writer.
+    // Many times faster, for long lists in Latin and Cyrillic; a text the
+    // font cannot show alone is measured as usual, and a PDF file then
+    // comes from Qt's writer.
+    void setPlainText(bool on) { m_plainText = on; }
+    bool plainText() const { return m_plainText; }
+
     void setTitle(const QString &title) { m_title = title; }
     QString title() const { return m_title; }
 
@@ -98,16 +106,23 @@ public:
     struct Item {
         enum class Type { Fill, Line, Text };
         Type type;
-        QPointF p1, p2;  // Fill: corners; Line: ends; Text: baseline start
+        // Fill: corners; Line: ends; Text: baseline start, and the bottom
+        // right corner of its line
+        QPointF p1, p2;
         QColor color;
         double width = 0;
         QString text;
         ReportFont font;
+        double top = 0;  // Text: the top of its line
     };
+    // The drawing steps of a prepared page.
+    const std::vector<Item> &pageItems(int pageIndex) const { return m_pages[size_t(pageIndex)]; }
 
 private:
     struct Shot;
     Shot layoutBand(const ReportBand &band, double width) const;
+    static double cutBelow(const Shot &shot, double from, double room);
+    static Shot slice(const Shot &shot, double from, double to, const ReportBand &band, double width);
 
     QPageSize m_pageSize;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
@@ -118,4 +133,5 @@ private:
     RecordSource m_source;
     std::vector<std::vector<Item>> m_pages;
     int m_currentPage = 0;
+    bool m_plainText = false;
 };

@@ -1,5 +1,7 @@
 #include "report/Report.h"
 
+#include "report/ReportPdf.h"
+
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -96,6 +98,15 @@ QImage Report::pageImage(int pageIndex, int dpi) const
 
 bool Report::exportPdf(const QString &path)
 {
+    if (m_plainText) {
+        if (!prepare())
+            return false;
+        switch (ReportPdf::write(*this, path)) {
+        case ReportPdf::Result::Written: return true;
+        case ReportPdf::Result::FileError: return false;
+        case ReportPdf::Result::NotPlain: break;  // Qt's writer shows any text
+        }
+    }
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Квитон"));
