@@ -186,10 +186,15 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent)
     } catch (const KvError &e) {
         Prompt::showError(e.message());
     }
+    // The open sequence offers this dialog when the database folder is gone.
+    if (DataBase1)
+        DataBase1->showSettingsWindow = [this] { return Modal::exec(this) == QDialog::Accepted; };
 }
 
 TSettingForm::~TSettingForm()
 {
+    if (DataBase1)
+        DataBase1->showSettingsWindow = nullptr;
     if (SettingForm == this)
         SettingForm = nullptr;
 }
@@ -208,6 +213,7 @@ void TSettingForm::load()
     CheckBoxMP->setChecked(readBool(Settings::CheckBoxMP));
     CheckBoxLittleFont->setChecked(readBool(Settings::CheckBoxLittleFont));
     EditPayNextNumber->setValue(readInteger(Settings::EditPayNextNumber));
+    m_numbers.seen(EditPayNextNumber->value());
 }
 
 QString TSettingForm::dataBasePath() const { return DataBasePathEdit->text(); }
@@ -225,12 +231,9 @@ int TSettingForm::payNextNumber() const { return EditPayNextNumber->value(); }
 
 int TSettingForm::takeNewPayNumber()
 {
-    // The box has no upper limit but an int has: past it there is no next number.
-    if (EditPayNextNumber->value() == INT_MAX)
-        throw KvError(QStringLiteral("Номера платежных поручений исчерпаны: измените следующий номер в настройках."));
-    EditPayNextNumber->setValue(EditPayNextNumber->value() + 1);
-    RegWriteInteger(name(Settings::EditPayNextNumber), EditPayNextNumber->value());
-    return EditPayNextNumber->value();
+    const int number = m_numbers.take(EditPayNextNumber->value());
+    EditPayNextNumber->setValue(number);
+    return number;
 }
 
 QString TSettingForm::folderOfFile(const QString &filePath)
@@ -272,6 +275,7 @@ void TSettingForm::OkButtonClick()
         RegWriteBool(name(Settings::CheckBoxMP), CheckBoxMP->isChecked());
         RegWriteBool(name(Settings::CheckBoxLittleFont), CheckBoxLittleFont->isChecked());
         RegWriteInteger(name(Settings::EditPayNextNumber), EditPayNextNumber->value());
+        m_numbers.seen(EditPayNextNumber->value());
         if (DataBase1) {
             DataBase1->CloseAllTable();
             DataBase1->CreateDataBaseAndOpenAllTable();

@@ -1,6 +1,5 @@
 #include "Ziz.h"
 
-#include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "GuiSeams.h"
@@ -66,7 +65,7 @@ int Ziz(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Квитон"));
     QApplication::setApplicationVersion(QStringLiteral(KV_VERSION_STRING));
     app.setProperty("helpFile", QStringLiteral("Ziz.hlp"));
-    TableDefs::seedRandom(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
+    TableDefs::seedRandom();
     installMessageBoxes();
 
     // 1-3: the journal (its create handler puts its caption into the
