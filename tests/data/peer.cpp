@@ -120,7 +120,9 @@ int main(int argc, char *argv[])
             t.open();
             t.startTransaction();
             t.append();
-            t.fields(0)->setAsString(QStringLiteral("peer"));
+            t.fields(0)->setValue(t.fields(0)->dataType() == FieldType::String ? QVariant(QStringLiteral("peer")) : QVariant(1));
+            if (DbField *key = t.findField(QStringLiteral("GridKey")))
+                key->setAsString(TableDefs::newGridKey());
             t.post();
             std::puts("ready");
             std::fflush(stdout);

@@ -298,6 +298,22 @@ private Q_SLOTS:
         control<QSpinBox>(form, "EditPayNextNumber")->setValue(INT_MIN);
         QCOMPARE(form.payNextNumber(), INT_MIN);
     }
+
+    // Another copy of the same user took numbers since this one loaded the
+    // settings: this copy goes on after them instead of repeating them.
+    void numbersTakenByAnotherCopyAreNotRepeated()
+    {
+        ScopedSettings s;
+        RegWriteInteger(str(Settings::EditPayNextNumber), 100);
+        TSettingForm form;
+        RegWriteInteger(str(Settings::EditPayNextNumber), 110); // the other copy's last number
+        QCOMPARE(form.takeNewPayNumber(), 111);
+        QCOMPARE(form.payNextNumber(), 111);
+        // A number typed into the dialog and cancelled holds while nobody else takes one.
+        control<QSpinBox>(form, "EditPayNextNumber")->setValue(200);
+        QCOMPARE(form.takeNewPayNumber(), 201);
+        QCOMPARE(RegReadInteger(str(Settings::EditPayNextNumber), 0), 201);
+    }
 };
 
 QTEST_MAIN(TestSetting)
