@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
@@ -187,8 +188,13 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent)
         Prompt::showError(e.message());
     }
     // The open sequence offers this dialog when the database folder is gone.
+    // Asked from this dialog's own OK, the answer is to stay in it.
     if (DataBase1)
-        DataBase1->showSettingsWindow = [this] { return Modal::exec(this) == QDialog::Accepted; };
+        DataBase1->showSettingsWindow = [this] {
+            if (m_applying)
+                throw KvAbort();
+            return Modal::exec(this) == QDialog::Accepted;
+        };
 }
 
 TSettingForm::~TSettingForm()
@@ -262,6 +268,8 @@ void TSettingForm::BrowseButtonClick()
 void TSettingForm::OkButtonClick()
 {
     // Stored before the reopen, which reads the folder and the user name back.
+    m_applying = true;
+    const auto done = qScopeGuard([this] { m_applying = false; });
     try {
         RegWriteString(name(Settings::DataBasePath), DataBasePathEdit->text());
         RegWriteString(name(Settings::UserName), UserNameEdit->text());
@@ -288,6 +296,8 @@ void TSettingForm::OkButtonClick()
         // The dialog stays open, so that a wrong folder can be put right.
         Prompt::showError(e.message());
         return;
+    } catch (const KvAbort &) {
+        return; // the user chose to put the folder right here
     }
     accept();
 }

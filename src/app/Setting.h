@@ -81,6 +81,7 @@ private:
     QPushButton *OkButton;
     QPushButton *CancelButton;
     PayNumberCounter m_numbers;
+    bool m_applying = false; // inside OK, while the database is reopened
 };
 
 // The one instance, set by the constructor.

@@ -2,6 +2,7 @@
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
+#include "GuiSeams.h"
 #include "KvError.h"
 #include "RegWorksUnit.h"
 #include "Setting.h"
@@ -313,6 +314,32 @@ private Q_SLOTS:
         control<QSpinBox>(form, "EditPayNextNumber")->setValue(200);
         QCOMPARE(form.takeNewPayNumber(), 201);
         QCOMPARE(RegReadInteger(str(Settings::EditPayNextNumber), 0), 201);
+    }
+
+    // A folder typed into the dialog that does not exist: "Нет" (choose
+    // another) keeps the dialog open to put it right; no database is made.
+    void okWithAMissingFolderStaysToPutItRight()
+    {
+        ScopedSettings s;
+        InstantWaits waits;
+        PromptScript prompts;
+        prompts.answer(Prompt::No);
+        QTemporaryDir dir;
+        TDataBase1 data;
+        TSettingForm form;
+        int nested = 0;
+        Modal::setHook([&](QDialog *) { ++nested; return int(QDialog::Rejected); });
+        const QString missing = dir.path() + QStringLiteral("/share/");
+        control<QLineEdit>(form, "DataBasePathEdit")->setText(missing);
+        form.setResult(QDialog::Rejected);
+        control<QPushButton>(form, "OkButton")->click();
+        Modal::setHook({});
+        QCOMPARE(prompts.texts().size(), 1);
+        QVERIFY(prompts.texts().first().startsWith(QStringLiteral("Папка базы данных ")));
+        QCOMPARE(nested, 0);
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!Prompt::terminateRequested());
     }
 };
 
