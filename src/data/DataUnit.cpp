@@ -193,7 +193,8 @@ void TDataBase1::finishInterruptedWork(const QString &dir)
     DbExclusive hold;
     if (!hold.acquire(dir, DbFiles::tableNames())) {
         Prompt::messageBox(QStringLiteral("Квитон"),
-                           hold.inUseText() + QStringLiteral(" Прерванное обновление базы данных будет завершено при следующем запуске программы."),
+                           hold.inUseText() + QStringLiteral(" Прерванное обновление базы данных будет завершено при запуске программы, "
+                                                              "когда её не будут использовать другие."),
                            Prompt::Ok, Prompt::Warning);
         return;
     }
@@ -207,7 +208,8 @@ void TDataBase1::runRequestedUpdate(const QString &dir)
     DbExclusive hold;
     if (!hold.acquire(dir, DbFiles::tableNames())) {
         Prompt::messageBox(QStringLiteral("Квитон"),
-                           hold.inUseText() + QStringLiteral(" Обновление базы данных будет выполнено при следующем запуске программы."),
+                           hold.inUseText() + QStringLiteral(" Обновление базы данных будет выполнено при запуске программы, "
+                                                              "когда её не будут использовать другие."),
                            Prompt::Ok, Prompt::Warning);
         return;
     }

@@ -468,7 +468,7 @@ bool TPaySelectForm::confirmNumber(DbTable &t)
     if (!other.isValid())
         return true;
     return Prompt::messageBox(windowTitle(),
-                              QStringLiteral("У плательщика «%1» уже есть платежное поручение № %2 от %3. Сохранить это поручение с тем же номером?")
+                              QStringLiteral("У плательщика «%1» уже есть платежное поручение №\u00A0%2 от %3. Сохранить это поручение с тем же номером?")
                                   .arg(payer, DbField::formatFloat(number), other.toString(QStringLiteral("dd.MM.yyyy"))),
                               Prompt::Yes | Prompt::No, Prompt::Warning)
            == Prompt::Yes;

@@ -35,7 +35,9 @@ bool replaceDatabase(TDataBase1 &data, const QString &shown, const QString &sour
         throw DbError(DbError::ReadOnly, QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(dir)));
     DbExclusive hold;
     if (!hold.acquire(dir, DbFiles::tableNames())) {
-        Prompt::messageBox(QStringLiteral("Ошибка обновления"), hold.inUseText(), Prompt::Ok, Prompt::Warning);
+        Prompt::messageBox(QStringLiteral("Ошибка обновления"),
+                           hold.inUseText() + QStringLiteral(" Попросите их закрыть программу и повторите. База данных не изменена."),
+                           Prompt::Ok, Prompt::Warning);
         return false;
     }
     DbFiles::finishPending(dir);

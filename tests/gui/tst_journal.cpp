@@ -763,7 +763,7 @@ private Q_SLOTS:
         QCOMPARE(stillOpen, 1);
         QCOMPARE(prompts.texts().size(), 2);
         QCOMPARE(prompts.texts().first(),
-                 QStringLiteral("У плательщика «ООО Ромашка» уже есть платежное поручение № 42 от 31.03.2024. Сохранить это поручение с тем же номером?"));
+                 QStringLiteral("У плательщика «ООО Ромашка» уже есть платежное поручение №\u00A042 от 31.03.2024. Сохранить это поручение с тем же номером?"));
         QCOMPARE(prompts.shown().first().buttons, int(Prompt::Yes | Prompt::No));
         QCOMPARE(j.pays().recordCount(), 2);
         // Another payer's 42, or last year's, is no repeat.

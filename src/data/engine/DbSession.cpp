@@ -371,6 +371,5 @@ void DbExclusive::release()
 
 QString DbExclusive::inUseText() const
 {
-    return QStringLiteral("Базу данных используют: %1. Закройте программу у этих пользователей и повторите.")
-        .arg(m_holders.join(QStringLiteral(", ")));
+    return QStringLiteral("Базу данных используют: %1.").arg(m_holders.join(QStringLiteral(", ")));
 }

@@ -95,7 +95,7 @@ public:
     void release();
     bool held() const { return !m_tables.isEmpty(); }
     QStringList holders() const { return m_holders; }
-    // "Базу данных используют: …" with the holders, for a message box.
+    // "Базу данных используют: …." with the holders, for a message box.
     QString inUseText() const;
 
 private:
