@@ -80,7 +80,9 @@ void useAsJournal(const QString &folder)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system has it: the engine syncs every commit to disk.
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kv_fuzz_XXXXXX")
+                                                                        : QDir::tempPath() + QStringLiteral("/kv_fuzz_XXXXXX"));
     static const bool once = [] {
         DbSession::instance().setBusyTimeout(0);
         QDir(dir.path()).mkpath(QStringLiteral("lock"));

@@ -182,7 +182,10 @@ QString makeBackup(const QString &dbFolder, const QDateTime &moment)
     try {
         const QDir from(dir);
         for (const QFileInfo &f : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            if (f.isSymLink() || !f.isFile() || f.fileName().endsWith(QLatin1String("-journal"), Qt::CaseInsensitive))
+            // The lock file is who works now, not data: a copy of it would
+            // only hold stale entries against whoever opens the backup.
+            if (f.isSymLink() || !f.isFile() || f.fileName().endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
+                || f.fileName().compare(DbLockFile::fileName(), Qt::CaseInsensitive) == 0)
                 continue;
             FolderCopy::copyFile(f.absoluteFilePath(), temporary + QLatin1Char('/') + f.fileName(),
                                  f.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0);

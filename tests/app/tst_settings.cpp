@@ -191,17 +191,17 @@ private Q_SLOTS:
         ScopedSettings s;
         RegWriteInteger(QStringLiteral("EditPayNextNumber"), 100);
         QProcess a, b;
-        const QStringList args{s.folder(), QStringLiteral("User1"), QStringLiteral("numbers"), QStringLiteral("-"), QStringLiteral("40")};
+        const QStringList args{s.folder(), QStringLiteral("User1"), QStringLiteral("numbers"), QStringLiteral("-"), QStringLiteral("300")};
         a.start(peerPath(), args);
         b.start(peerPath(), args);
         const QStringList taken = peerLines(a) + peerLines(b);
-        QCOMPARE(taken.size(), 80);
+        QCOMPARE(taken.size(), 600);
         QSet<int> unique;
         for (const QString &n : taken)
             unique.insert(n.toInt());
-        QCOMPARE(unique.size(), 80);
-        QCOMPARE(*std::max_element(unique.cbegin(), unique.cend()), 180);
-        QCOMPARE(RegReadInteger(QStringLiteral("EditPayNextNumber"), 0), 180);
+        QCOMPARE(unique.size(), 600);
+        QCOMPARE(*std::max_element(unique.cbegin(), unique.cend()), 700);
+        QCOMPARE(RegReadInteger(QStringLiteral("EditPayNextNumber"), 0), 700);
     }
 
     void dayNumbersOutsideTheCalendar()

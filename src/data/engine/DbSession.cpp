@@ -73,7 +73,8 @@ bool processRuns(qint64 pid)
 // A short-lived connection to the lock file; SQLite keeps the writers apart.
 class LockDb {
 public:
-    explicit LockDb(const QString &folder) : m_path(AppPaths::join(folder, DbLockFile::fileName()))
+    explicit LockDb(const QString &folder, int waitMs = 5000)
+        : m_path(AppPaths::join(folder, DbLockFile::fileName())), m_waitMs(waitMs)
     {
         if (!connect() && (m_failure == SQLITE_NOTADB || m_failure == SQLITE_CORRUPT)) {
             // Not a lock file of ours (or damaged): it holds nothing worth keeping.
@@ -120,7 +121,7 @@ public:
         const QByteArray p = m_path.toUtf8();
         const int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(m_db, 5000);
+            sqlite3_busy_timeout(m_db, m_waitMs);
             if (exec("CREATE TABLE IF NOT EXISTS users (sid TEXT PRIMARY KEY, user TEXT, host TEXT, pid INTEGER, seen INTEGER);"
                      "CREATE TABLE IF NOT EXISTS opened (sid TEXT, tbl TEXT COLLATE NOCASE, exclusive INTEGER);"))
                 return true;
@@ -233,6 +234,7 @@ public:
 
 private:
     QString m_path;
+    int m_waitMs;
     sqlite3 *m_db = nullptr;
     int m_failure = SQLITE_OK;
 };
@@ -337,7 +339,8 @@ QStringList users(const QString &folder)
 
 void heartbeat(const QString &folder)
 {
-    LockDb db(folder);
+    // From a timer: a busy lock file skips this beat rather than freeze the window.
+    LockDb db(folder, 100);
     if (!db.ok() || !db.exec("BEGIN IMMEDIATE"))
         return;
     try {
