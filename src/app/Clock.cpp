@@ -43,6 +43,9 @@ double toDays(const QDateTime &moment)
 
 QDateTime fromDays(double days)
 {
+    // A stored value may be anything: no calendar date outside years 1 to 9999.
+    if (!std::isfinite(days) || days < -693593.0 || days >= 2958466.0)
+        return QDateTime();
     const double whole = std::trunc(days);
     const double frac = std::fabs(days - whole);
     const QDate date = kEpoch.addDays(static_cast<qint64>(whole));

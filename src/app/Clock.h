@@ -17,7 +17,7 @@ void setWaitHook(std::function<void(int)> hook); // tests: replace the sleep
 // Dates as day numbers counted from 30 December 1899, fraction = time of day.
 double toDays(const QDateTime &moment);
 double toDays(const QDate &date);
-QDateTime fromDays(double days);
+QDateTime fromDays(double days); // invalid for a number that is no date of years 1 to 9999
 
 // Calendar arithmetic with the day clamped to the end of a shorter month.
 QDateTime addMonthsClamped(const QDateTime &moment, int months);

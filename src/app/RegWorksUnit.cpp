@@ -3,7 +3,9 @@
 #include "KvError.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -118,16 +120,24 @@ std::optional<Stored> readStored(const QString &name)
     const QVariant v = settings->value(name);
     Stored s;
     s.typed = false;
+    // An ini file keeps text only. A value this process wrote as a number
+    // comes back from QSettings' cache as a number, while another process
+    // reads the same value from the file as text: take it as the file holds
+    // it, so that every process gets the same answer.
     switch (v.typeId()) {
     case QMetaType::QString:
-        s.kind = Stored::Text;
-        s.text = v.toString();
-        break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-        s.kind = Stored::Number;
-        s.number = v.toLongLong();
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        s.kind = Stored::Text;
+        s.text = v.toString();
+        break;
+    case QMetaType::QStringList:
+        // A text with commas written by hand reads as a list.
+        s.kind = Stored::Text;
+        s.text = v.toStringList().join(QStringLiteral(", "));
         break;
     case QMetaType::QByteArray:
         s.kind = Stored::Binary;
@@ -205,8 +215,8 @@ QString RegReadString(const QString &name, const QString &defaultValue)
         return defaultValue;
     if (s->kind == Stored::Text)
         return s->text;
-    // Numbers in an ini file come back as text, so only a typed store can
-    // tell a number apart; there it is the wrong type.
+    // Numbers in an ini file are text, so only a typed store can tell a
+    // number apart; there it is the wrong type.
     throw KvError(typeError(name));
 }
 
@@ -257,6 +267,19 @@ QString location()
     if (nativeRegistry())
         return QStringLiteral("HKEY_CURRENT_USER\\Software\\Tarvik\\Ziz");
     return openSettings()->fileName();
+}
+
+QString lockFilePath(const QString &name)
+{
+    QString folder;
+    if (!g_redirect.isEmpty())
+        folder = g_redirect;
+    else if (nativeRegistry())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tarvik/Ziz");
+    else
+        folder = QFileInfo(openSettings()->fileName()).absolutePath();
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name);
 }
 
 void remove(const QString &name)

@@ -22,6 +22,9 @@ void redirectTo(const QString &folder);
 QString redirectedFolder();
 // Where the values live, for the README and the About box.
 QString location();
+// A lock file beside the settings, shared by the copies of the program the
+// same user runs (created folder included).
+QString lockFilePath(const QString &name);
 // Removes a value (tests).
 void remove(const QString &name);
 // Writes a raw text value regardless of the setting's type (tests: wrong types).

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
@@ -187,10 +188,20 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent)
     } catch (const KvError &e) {
         Prompt::showError(e.message());
     }
+    // The open sequence offers this dialog when the database folder is gone.
+    // Asked from this dialog's own OK, the answer is to stay in it.
+    if (DataBase1)
+        DataBase1->showSettingsWindow = [this] {
+            if (m_applying)
+                throw KvAbort();
+            return Modal::exec(this) == QDialog::Accepted;
+        };
 }
 
 TSettingForm::~TSettingForm()
 {
+    if (DataBase1)
+        DataBase1->showSettingsWindow = nullptr;
     if (SettingForm == this)
         SettingForm = nullptr;
 }
@@ -209,6 +220,7 @@ void TSettingForm::load()
     CheckBoxMP->setChecked(readBool(Settings::CheckBoxMP));
     CheckBoxLittleFont->setChecked(readBool(Settings::CheckBoxLittleFont));
     EditPayNextNumber->setValue(readInteger(Settings::EditPayNextNumber));
+    m_numbers.seen(EditPayNextNumber->value());
 }
 
 QString TSettingForm::dataBasePath() const { return DataBasePathEdit->text(); }
@@ -226,12 +238,9 @@ int TSettingForm::payNextNumber() const { return EditPayNextNumber->value(); }
 
 int TSettingForm::takeNewPayNumber()
 {
-    // The box has no upper limit but an int has: past it there is no next number.
-    if (EditPayNextNumber->value() == INT_MAX)
-        throw KvError(QStringLiteral("Номера платежных поручений исчерпаны: измените следующий номер в настройках."));
-    EditPayNextNumber->setValue(EditPayNextNumber->value() + 1);
-    RegWriteInteger(name(Settings::EditPayNextNumber), EditPayNextNumber->value());
-    return EditPayNextNumber->value();
+    const int number = m_numbers.take(EditPayNextNumber->value());
+    EditPayNextNumber->setValue(number);
+    return number;
 }
 
 QString TSettingForm::folderOfFile(const QString &filePath)
@@ -261,6 +270,8 @@ void TSettingForm::OkButtonClick()
 {
     // Stored before the reopen, which reads the folder and the user name back.
     QString oldPath, oldUser;
+    m_applying = true;
+    const auto done = qScopeGuard([this] { m_applying = false; });
     try {
         oldPath = readString(Settings::DataBasePath);
         oldUser = readString(Settings::UserName);
@@ -276,17 +287,25 @@ void TSettingForm::OkButtonClick()
         RegWriteBool(name(Settings::CheckBoxMP), CheckBoxMP->isChecked());
         RegWriteBool(name(Settings::CheckBoxLittleFont), CheckBoxLittleFont->isChecked());
         RegWriteInteger(name(Settings::EditPayNextNumber), EditPayNextNumber->value());
+        m_numbers.seen(EditPayNextNumber->value());
     } catch (const KvError &e) {
         // Nothing reopened: the dialog stays open, the journal keeps its tables.
         Prompt::showError(e.message());
         return;
     }
     if (DataBase1) {
-        const QString failure = reopenDatabase();
+        const bool wasOpen = DataBase1->PaysTable.active();
+        QString failure;
+        bool fixHere = false;
+        try {
+            failure = reopenDatabase();
+        } catch (const KvAbort &) {
+            fixHere = true; // the new folder is missing and the user puts it right here
+        }
         // A refused first run ends the program.
         if (Prompt::terminateRequested())
             return;
-        if (!failure.isEmpty()) {
+        if (fixHere || !failure.isEmpty()) {
             // The journal is never left without its tables: the folder that
             // was in use is stored and opened again, and the dialog stays open
             // so that the new folder can be put right (or given up with Отмена).
@@ -294,8 +313,14 @@ void TSettingForm::OkButtonClick()
                 RegWriteString(name(Settings::DataBasePath), oldPath);
                 RegWriteString(name(Settings::UserName), oldUser);
             });
-            Prompt::showError(failure + QStringLiteral("\n\nОткрыта прежняя база данных: ") + QDir::toNativeSeparators(oldPath));
-            reopenDatabase();
+            if (!fixHere)
+                Prompt::showError(failure + QStringLiteral("\n\nОткрыта прежняя база данных: ") + QDir::toNativeSeparators(oldPath));
+            if (wasOpen) {
+                try {
+                    reopenDatabase();
+                } catch (const KvAbort &) {
+                }
+            }
             return;
         }
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include "PayNumber.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -44,7 +46,9 @@ public:
 
     // The journal's new order number: the spin box goes up by one, the new
     // value is stored at once and returned. It is used up even if the new
-    // order is cancelled.
+    // order is cancelled. When another copy of the program has taken numbers
+    // since this one last read or wrote the stored number, it goes on from
+    // the stored number, so that the copies never repeat a number.
     int takeNewPayNumber();
 
     // Handlers of the buttons.
@@ -81,6 +85,8 @@ private:
     QSpinBox *EditPayNextNumber;
     QPushButton *OkButton;
     QPushButton *CancelButton;
+    PayNumberCounter m_numbers;
+    bool m_applying = false; // inside OK, while the database is reopened
 };
 
 // The one instance, set by the constructor.

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "Clock.h"
+#include "KvError.h"
 #include "RegWorksUnit.h"
 
 #include <QVariant>
@@ -79,6 +80,54 @@ double defaultDate(const char *name)
 QString readString(const char *name) { return RegReadString(key(name), defaultString(name)); }
 int readInteger(const char *name) { return RegReadInteger(key(name), defaultInteger(name)); }
 bool readBool(const char *name) { return RegReadBool(key(name), defaultBool(name)); }
+
+namespace {
+template <typename Read, typename Write, typename Value>
+Value repairing(const char *name, QStringList *repaired, Read read, Write write, const Value &fallback)
+{
+    try {
+        return read();
+    } catch (const KvError &) {
+        try {
+            write(fallback);
+        } catch (const KvError &) {
+            // A store that cannot be written keeps the bad value; the default holds for this run.
+        }
+        if (repaired && !repaired->contains(key(name)))
+            repaired->append(key(name));
+        return fallback;
+    }
+}
+}
+
+QString readStringRepairing(const char *name, QStringList *repaired)
+{
+    return repairing(name, repaired, [&] { return readString(name); },
+                     [&](const QString &v) { RegWriteString(key(name), v); }, defaultString(name));
+}
+
+int readIntegerRepairing(const char *name, QStringList *repaired)
+{
+    return repairing(name, repaired, [&] { return readInteger(name); },
+                     [&](int v) { RegWriteInteger(key(name), v); }, defaultInteger(name));
+}
+
+QString repairedText(const QStringList &repaired)
+{
+    QStringList parts;
+    for (const QString &name : repaired) {
+        const QByteArray latin = name.toLatin1();
+        const QVariant v = defaultValue(latin.constData());
+        parts << QStringLiteral("«%1» = «%2»").arg(name, v.toString());
+    }
+    if (parts.size() == 1)
+        return QStringLiteral("В настройках программы неверно записан параметр %1: ему возвращено значение по умолчанию. "
+                              "Проверьте его в окне «Настройки», если он там есть.")
+            .arg(parts.first());
+    return QStringLiteral("В настройках программы неверно записаны параметры %1: им возвращены значения по умолчанию. "
+                          "Проверьте их в окне «Настройки», если они там есть.")
+        .arg(parts.join(QStringLiteral(", ")));
+}
 
 QVariant defaultValue(const char *name)
 {

@@ -52,7 +52,16 @@ QVariant defaultValue(const char *name);
 // The name as the store's helpers take it.
 inline QString key(const char *name) { return QString::fromLatin1(name); }
 // A setting read from the store with its default from the table above.
+// A value stored with another type raises KvError.
 QString readString(const char *name);
 int readInteger(const char *name);
 bool readBool(const char *name);
+
+// The same for work that must go on whatever the store holds (the opening
+// of the database): a value that cannot be read takes its default, which is
+// written back, and its name is added to `repaired`.
+QString readStringRepairing(const char *name, QStringList *repaired);
+int readIntegerRepairing(const char *name, QStringList *repaired);
+// The message that tells the user which settings were put right.
+QString repairedText(const QStringList &repaired);
 }

@@ -1,6 +1,5 @@
 #include "Ziz.h"
 
-#include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "GuiSeams.h"
@@ -105,7 +104,7 @@ int Ziz(int argc, char *argv[])
     ZizApplication app(argc, argv);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     ZizStartup::prepareApplication();
-    TableDefs::seedRandom(static_cast<quint32>(Clock::now().toMSecsSinceEpoch()));
+    TableDefs::seedRandom();
     installMessageBoxes();
 
     // 1-3: the journal (its caption is the program's title), the data module; the database search window

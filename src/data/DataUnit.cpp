@@ -2,7 +2,8 @@
 
 #include "AppPaths.h"
 #include "Clock.h"
-#include "FolderCopy.h"
+#include "DbError.h"
+#include "DbFiles.h"
 #include "KvError.h"
 #include "Prompt.h"
 #include "RegWorksUnit.h"
@@ -75,36 +76,47 @@ void TDataBase1::pointTablesAtFolder()
 
 void TDataBase1::CreateDataBaseAndOpenAllTable()
 {
+    // The settings this sequence needs; one that cannot be read takes its
+    // default (written back), and the user is told which.
+    QStringList repaired;
+    const QString path = Settings::readStringRepairing(Settings::DataBasePath, &repaired);
+    const QString user = Settings::readStringRepairing(Settings::UserName, &repaired);
+    const int mode = Settings::readIntegerRepairing(Settings::PayTableViewMode, &repaired);
+    const QString updateFlag = Settings::readStringRepairing(Settings::UpdateFlag, &repaired);
+    const int count = Settings::readIntegerRepairing(Settings::BCopyCnt, &repaired);
+    if (!repaired.isEmpty())
+        Prompt::messageBox(QStringLiteral("Квитон"), Settings::repairedText(repaired), Prompt::Ok, Prompt::Warning);
+
+    if (!ensureFolder(path))
+        return;
+
     // 1. The engine at the folder, with our user name.
-    SessionControl.setNetFileDir(Settings::readString(Settings::DataBasePath));
+    SessionControl.setNetFileDir(path);
     DatabaseControl.setDatabaseName(SessionControl.netFileDir());
     DatabaseControl.params().clear();
-    DatabaseControl.params() << QStringLiteral("USER NAME=")
-                                    + Settings::readString(Settings::UserName);
+    DatabaseControl.params() << QStringLiteral("USER NAME=") + user;
     SessionControl.open();
     DatabaseControl.open();
 
     // 2. The stored view; an unknown mode is kept but applies nothing.
-    const int mode = Settings::readInteger(Settings::PayTableViewMode);
     if (mode >= 0 && mode <= 2)
         viewCommand(mode);
     else
         m_viewMode = mode;
 
+    // Work that a crash interrupted is finished first: new tables half moved
+    // in, or an abandoned build beside the old ones.
     const QString dir = SessionControl.netFileDir();
+    finishInterruptedWork(dir);
+
     if (QFileInfo::exists(dir + QStringLiteral("PaysDB.DB"))) {
         // 3. An existing database.
-        if (Settings::readString(Settings::UpdateFlag) == QLatin1String("1")) {
-            const QString backup = MakeFolderForBC();
-            copyFolderInto(backup);
-            updateDataBase(backup);
-            RegWriteString(setting(Settings::UpdateFlag), QStringLiteral("0"));
-        }
-        const int count = Settings::readInteger(Settings::BCopyCnt);
+        if (updateFlag == QLatin1String("1"))
+            runRequestedUpdate(dir);
         if (count <= 5) {
             RegWriteInteger(setting(Settings::BCopyCnt), count + 1);
         } else {
-            copyFolderInto(MakeFolderForBC());
+            MakeFolderForBC();
             RegWriteInteger(setting(Settings::BCopyCnt), 0);
         }
         pointTablesAtFolder();
@@ -135,13 +147,100 @@ void TDataBase1::CreateDataBaseAndOpenAllTable()
         PaysTable.last();
 }
 
+bool TDataBase1::ensureFolder(const QString &path)
+{
+    const QString dir = AppPaths::resolveFolder(path);
+    if (QFileInfo(dir).isDir())
+        return true;
+    // The default folder beside the program is made without a word: a first
+    // run follows. A folder the user chose that is gone may be a network
+    // share not connected: a new empty database there would hide the real one.
+    if (dir == AppPaths::resolveFolder(Settings::defaultString(Settings::DataBasePath))) {
+        QDir().mkpath(dir);
+        return true;
+    }
+    for (;;) {
+        const bool canChoose = bool(showSettingsWindow);
+        const QString text = QStringLiteral("Папка базы данных %1 не найдена. Если база данных лежит на сетевом диске, проверьте, что он подключён.\n\n"
+                                            "Да - создать эту папку и в ней базу данных.\n%2Отмена - выйти из программы.")
+                                 .arg(QDir::toNativeSeparators(dir),
+                                      canChoose ? QStringLiteral("Нет - выбрать другую папку в настройках.\n") : QString());
+        const int answer = Prompt::messageBox(QStringLiteral("Квитон"), text,
+                                              Prompt::Yes | (canChoose ? int(Prompt::No) : 0) | Prompt::Cancel, Prompt::Warning);
+        if (answer == Prompt::Yes) {
+            if (QDir().mkpath(dir))
+                return true;
+            Prompt::messageBox(QStringLiteral("Квитон"),
+                               QStringLiteral("Не удалось создать папку %1: нет доступа к месту, где она должна быть.").arg(QDir::toNativeSeparators(dir)),
+                               Prompt::Ok, Prompt::Error);
+        } else if (answer == Prompt::No && canChoose) {
+            // The dialog's OK stores the new folder and opens the database there.
+            if (showSettingsWindow())
+                return false;
+            if (QFileInfo(AppPaths::resolveFolder(Settings::readStringRepairing(Settings::DataBasePath, nullptr))).isDir())
+                return true;
+        } else {
+            Prompt::requestTerminate();
+            return false;
+        }
+    }
+}
+
+void TDataBase1::finishInterruptedWork(const QString &dir)
+{
+    if (!DbFiles::pendingWork(dir))
+        return;
+    DbExclusive hold;
+    if (!hold.acquire(dir, DbFiles::tableNames())) {
+        Prompt::messageBox(QStringLiteral("Квитон"),
+                           hold.inUseText() + QStringLiteral(" Прерванное обновление базы данных будет завершено при запуске программы, "
+                                                              "когда её не будут использовать другие."),
+                           Prompt::Ok, Prompt::Warning);
+        return;
+    }
+    DbFiles::finishPending(dir);
+}
+
+void TDataBase1::runRequestedUpdate(const QString &dir)
+{
+    // The tables are taken for the whole update: nobody writes between the
+    // backup and the new tables, and no file is replaced under another copy.
+    DbExclusive hold;
+    if (!hold.acquire(dir, DbFiles::tableNames())) {
+        Prompt::messageBox(QStringLiteral("Квитон"),
+                           hold.inUseText() + QStringLiteral(" Обновление базы данных будет выполнено при запуске программы, "
+                                                              "когда её не будут использовать другие."),
+                           Prompt::Ok, Prompt::Warning);
+        return;
+    }
+    // An update that a crash interrupted goes on from the copy it started
+    // from, as long as nobody has written the tables since.
+    QString backup = DbFiles::migrationSource(dir);
+    if (backup.isEmpty()) {
+        const QByteArray before = DbFiles::stamp(dir);
+        backup = MakeFolderForBC();
+        DbFiles::markMigrationSource(backup, before);
+    }
+    if (!updateDataBase(backup))
+        return; // the request stays for the next start; the database is unchanged
+    RegWriteString(setting(Settings::UpdateFlag), QStringLiteral("0"));
+    DbFiles::step(QStringLiteral("migration.flag"));
+    DbFiles::unmarkMigrationSources(dir);
+}
+
 void TDataBase1::OpenAllTable()
 {
     try {
         BankTable.open();
         PayerTable.open();
         PaysTable.open();
-    } catch (const KvError &) {
+    } catch (const KvError &error) {
+        const auto *e = dynamic_cast<const DbError *>(&error);
+        // Busy, in use, read-only, a disk or network failure: the file is
+        // fine and a repair would only replace a good database.
+        Prompt::messageBox(QStringLiteral("Ошибка..."), error.message(), Prompt::Ok, Prompt::Error);
+        if (!e || !e->damaged())
+            return;
         if (Prompt::messageBox(QStringLiteral("Ошибка..."),
                                QStringLiteral("База данных платежных поручений повреждена. Попытаться восстановить ее ??"),
                                Prompt::Ok | Prompt::Cancel, Prompt::Error) != Prompt::Ok)
@@ -172,16 +271,26 @@ void TDataBase1::CloseAllTable()
 
 QString TDataBase1::MakeFolderForBC()
 {
-    const QString name = Clock::now().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-    const QString path = SessionControl.netFileDir() + name;
-    if (!QDir().exists(path) && !QDir().mkdir(path))
-        throw KvError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(path)));
-    return path + QLatin1Char('/');
+    return DbFiles::makeBackup(SessionControl.netFileDir(), Clock::now());
 }
 
-void TDataBase1::copyFolderInto(const QString &backup)
+QDate TDataBase1::sameNumberOrder(double number, const QString &payer, const QDate &date, qint64 exceptId)
 {
-    FolderCopy::copyPlainFiles(SessionControl.netFileDir(), backup);
+    if (!PaysTable.active() || payer.isEmpty() || !date.isValid())
+        return QDate();
+    const int payerField = PaysTable.fieldByName(QStringLiteral("Payer"))->index();
+    const int dateField = PaysTable.fieldByName(QStringLiteral("Date"))->index();
+    for (const qint64 id : PaysTable.findIds(QStringLiteral("Num"), number)) {
+        if (id == exceptId)
+            continue;
+        const Row row = PaysTable.rowById(id);
+        if (row.size() <= qMax(payerField, dateField))
+            continue;
+        const QDate other = row[dateField].toDate();
+        if (row[payerField].toString() == payer && other.isValid() && other.year() == date.year())
+            return other;
+    }
+    return QDate();
 }
 
 bool TDataBase1::PaysTableFilterRecord(DbTable &table)

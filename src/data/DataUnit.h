@@ -30,13 +30,19 @@ public:
     void CreateDataBaseAndOpenAllTable();
     void OpenAllTable();
     void CloseAllTable();
-    // A backup folder named after the moment, with a trailing separator.
+    // A backup copy of the database folder in a new sub-folder named after
+    // the moment; returns its path with a trailing separator. The copy is
+    // written under a temporary name, so that only a complete one bears the name.
     QString MakeFolderForBC();
     // Appends every record of one table file to another, by field position.
     void ImportDate(const QString &sourcePath, const QString &destPath);
     // The journal's view filter.
     bool PaysTableFilterRecord(DbTable &table);
     void DataModuleDestroy();
+
+    // Another order with this number of the same payer in the same year as
+    // `date` (the order `exceptId` left out): its date, or an invalid date.
+    QDate sameNumberOrder(double number, const QString &payer, const QDate &date, qint64 exceptId);
 
     int viewMode() const { return m_viewMode; }
     void setViewMode(int mode) { m_viewMode = mode; }
@@ -50,9 +56,17 @@ public:
     std::function<bool(const QString &)> updateDataBase;
     std::function<bool()> createNewEmptyDb;
     std::function<void()> runBankUpdate;            // the silent update check
+    // The settings dialog, to choose another database folder; true when it
+    // closed with OK (which opens the database itself). Unset: no choice offered.
+    std::function<bool()> showSettingsWindow;
 
 private:
-    void copyFolderInto(const QString &backup);
+    // The database folder exists, or is made with the user's consent; false
+    // ends the sequence (another folder was opened, or the program ends).
+    bool ensureFolder(const QString &path);
+    void finishInterruptedWork(const QString &dir);
+    // The one-time update that UpdateFlag "1" asks for.
+    void runRequestedUpdate(const QString &dir);
     void pointTablesAtFolder();
     int m_viewMode = 0;
     int m_thresholdPass = -1;

@@ -66,6 +66,15 @@ static QRandomGenerator &generator()
 
 void seedRandom(quint32 seed) { generator().seed(seed); }
 
+void seedRandom()
+{
+    // From the system's random source, with more than 32 bits: copies
+    // started in the same moment must not make the same keys.
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    generator() = QRandomGenerator(words, std::size(words));
+}
+
 QString newGridKey()
 {
     static const char kChars[] = "ABCDEFGHIJKLMNoPQRSTUVWXYZ0123456789";

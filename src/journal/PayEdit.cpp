@@ -380,5 +380,7 @@ void TPayEditForm::OkButtonClick()
         if (t && (t->state() == DbTable::Insert || t->state() == DbTable::Edit))
             t->fieldByName(QStringLiteral("PDate"))->setAsDate(zeroDocDate());
     }
+    if (okHook && !okHook())
+        return;
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QDialog>
+#include <functional>
 
 class DbComboBox;
 class DbDateEdit;
@@ -41,6 +42,10 @@ public:
     void NDSEditExit() { m_amountFocused = false; }
     void OkButtonClick();
     bool amountOrRateFocused() const { return m_amountFocused; }
+    // Set by the journal while it shows the editor: runs at OK before the
+    // editor closes (it saves the order); false keeps the editor open with
+    // what the user typed, to press OK again.
+    std::function<bool()> okHook;
 
     DbDateEdit *PostDateEdit, *SpisDateEdit, *DateEdit, *PayDateEdit, *PDateEdit;
     DbComboBox *YStateEdit, *PayTypeEdit, *OsnPEEdit, *PTypeEdit;

@@ -135,10 +135,7 @@ TPaySelectForm::TPaySelectForm(QWidget *parent) : QMainWindow(parent)
     // Other copies of the program may write the same folder: look now and
     // then, while no window of ours is editing.
     m_peerTimer.setInterval(3000);
-    connect(&m_peerTimer, &QTimer::timeout, this, [] {
-        if (DataBase1 && DataBase1->PaysTable.active() && !QApplication::activeModalWidget())
-            DataBase1->PaysTable.refreshIfChanged();
-    });
+    connect(&m_peerTimer, &QTimer::timeout, this, &TPaySelectForm::PeerTimerTimer);
     m_peerTimer.start();
 
     if (DataBase1)
@@ -466,6 +463,84 @@ bool TPaySelectForm::showEditor()
     return PayEditForm->ShowModal() == QDialog::Accepted;
 }
 
+void TPaySelectForm::PeerTimerTimer()
+{
+    if (!DataBase1 || !DataBase1->PaysTable.active() || QApplication::activeModalWidget())
+        return;
+    // In the background: a busy table skips the round, and nothing is shown;
+    // the user's next command meets any lasting failure itself.
+    try {
+        DataBase1->PaysTable.refreshIfChanged();
+    } catch (const KvError &) {
+    }
+}
+
+bool TPaySelectForm::confirmNumber(DbTable &t)
+{
+    if (!DataBase1)
+        return true;
+    const double number = t.fieldByName(QStringLiteral("Num"))->asFloat();
+    const QString payer = t.fieldByName(QStringLiteral("Payer"))->asString();
+    const QDate other = DataBase1->sameNumberOrder(number, payer, t.fieldByName(QStringLiteral("Date"))->asDate(),
+                                                   t.state() == DbTable::Edit ? t.currentId() : 0);
+    if (!other.isValid())
+        return true;
+    return Prompt::messageBox(windowTitle(),
+                              QStringLiteral("У плательщика «%1» уже есть платежное поручение №\u00A0%2 от %3. Сохранить это поручение с тем же номером?")
+                                  .arg(payer, DbField::formatFloat(number), other.toString(QStringLiteral("dd.MM.yyyy"))),
+                              Prompt::Yes | Prompt::No, Prompt::Warning)
+           == Prompt::Yes;
+}
+
+bool TPaySelectForm::editAndPost(DbTable &t, bool clearPrinted, QString *error)
+{
+    error->clear();
+    if (!PayEditForm)
+        return false;
+    QString &failure = *error;
+    PayEditForm->okHook = [&] {
+        if (t.state() != DbTable::Insert && t.state() != DbTable::Edit)
+            return true;
+        if (!confirmNumber(t))
+            return false;
+        if (clearPrinted)
+            t.fieldByName(QStringLiteral("Print"))->setAsBoolean(false); // a changed order counts as not printed
+        try {
+            t.post();
+        } catch (const DbError &e) {
+            // Busy, full disk, a network hiccup: what the user typed stays
+            // in the editor, and OK tries again.
+            if (e.passing()) {
+                Prompt::messageBox(windowTitle(), e.message() + QStringLiteral("\n\nПлатежное поручение не сохранено, введённые данные остались в окне. "
+                                                                               "Нажмите OK, чтобы сохранить его ещё раз, или «Отмена»."),
+                                   Prompt::Ok, Prompt::Warning);
+                return false;
+            }
+            failure = e.message().isEmpty() ? QStringLiteral(" ") : e.message();
+        } catch (const KvError &e) {
+            failure = e.message().isEmpty() ? QStringLiteral(" ") : e.message();
+        }
+        return true;
+    };
+    bool ok = false;
+    try {
+        ok = showEditor();
+    } catch (...) {
+        PayEditForm->okHook = nullptr;
+        throw;
+    }
+    PayEditForm->okHook = nullptr;
+    if (!ok)
+        return false;
+    // Closed with OK some other way than the button: the post is still due.
+    if (failure.isEmpty() && (t.state() == DbTable::Insert || t.state() == DbTable::Edit)) {
+        if (clearPrinted)
+            t.fieldByName(QStringLiteral("Print"))->setAsBoolean(false);
+        failure = postError(t);
+    }
+    return true;
+}
+
 void TPaySelectForm::AddButtonClick()
 {
     DbTable *t = pays();
@@ -484,17 +559,14 @@ void TPaySelectForm::AddButtonClick()
         t->cancel();
         throw;
     }
-    const bool ok = showEditor();
-    if (ok && (t->state() == DbTable::Insert || t->state() == DbTable::Edit)) {
-        const QString error = postError(*t);
-        if (!error.isEmpty()) {
-            if (error == DbError::keyViolationText())
-                Prompt::messageBox(windowTitle(), QStringLiteral("Точно такая же платежка уже есть в списке. Копия - удалена... ") + error);
-            else
-                Prompt::messageBox(windowTitle(), error);
-            t->cancel();
-        }
-    } else if (!ok) {
+    QString error;
+    if (!editAndPost(*t, false, &error)) {
+        t->cancel();
+    } else if (!error.isEmpty()) {
+        if (error == DbError::keyViolationText())
+            Prompt::messageBox(windowTitle(), QStringLiteral("Точно такая же платежка уже есть в списке. Копия - удалена... ") + error);
+        else
+            Prompt::messageBox(windowTitle(), error);
         t->cancel();
     }
     focusList();
@@ -511,19 +583,14 @@ void TPaySelectForm::ChButtonClick()
     t->edit();
     if (PayEditForm && t->fieldByName(QStringLiteral("PDate"))->asDate() == TPayEditForm::zeroDocDate())
         PayEditForm->PDateEdit->setText(TPayEditForm::zeroDocDateText());
-    if (showEditor()) {
-        if (t->state() == DbTable::Edit) {
-            t->fieldByName(QStringLiteral("Print"))->setAsBoolean(false); // a changed order counts as not printed
-            const QString error = postError(*t);
-            if (!error.isEmpty()) {
-                if (error == DbError::keyViolationText())
-                    Prompt::messageBox(windowTitle(), QStringLiteral("Выбранная организация уже добавлена. DOrgFormSelect:") + error);
-                else
-                    Prompt::messageBox(windowTitle(), QStringLiteral("Обратитесь к разработчику. DOrgFormSelect:") + error);
-                t->cancel();
-            }
-        }
-    } else {
+    QString error;
+    if (!editAndPost(*t, true, &error)) {
+        t->cancel();
+    } else if (!error.isEmpty()) {
+        if (error == DbError::keyViolationText())
+            Prompt::messageBox(windowTitle(), QStringLiteral("Выбранная организация уже добавлена. DOrgFormSelect:") + error);
+        else
+            Prompt::messageBox(windowTitle(), QStringLiteral("Обратитесь к разработчику. DOrgFormSelect:") + error);
         t->cancel();
     }
     focusList();
@@ -559,13 +626,11 @@ void TPaySelectForm::AddCopyButtonClick()
     }
     if (PayEditForm && t->fieldByName(QStringLiteral("PDate"))->asDate() == TPayEditForm::zeroDocDate())
         PayEditForm->PDateEdit->setText(TPayEditForm::zeroDocDateText());
-    if (showEditor()) {
-        const QString error = postError(*t);
-        if (!error.isEmpty()) {
-            Prompt::messageBox(windowTitle(), error);
-            t->cancel();
-        }
-    } else {
+    QString error;
+    if (!editAndPost(*t, false, &error)) {
+        t->cancel();
+    } else if (!error.isEmpty()) {
+        Prompt::messageBox(windowTitle(), error);
         t->cancel();
     }
     focusList();

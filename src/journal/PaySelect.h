@@ -12,6 +12,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QUrl;
+class DbTable;
 class TDataBase1;
 
 // The journal of payment orders, the main window. The database is opened
@@ -60,6 +61,9 @@ public:
     void pay184xlsInportClick();
     void OtherImportMenuClick();
 
+    // Every 3 s: orders other copies wrote, never waiting long nor showing a message.
+    void PeerTimerTimer();
+
     // The start-up timer's step: print form and registers, list shown, open sequence.
     void DataBaseOpenTimerTimer();
     QTimer *DataBaseOpenTimer() { return &m_openTimer; }
@@ -95,6 +99,14 @@ private:
     void reportReady();
     // Shows the editor on the current row; true when it closed with OK.
     bool showEditor();
+    // Shows the editor, whose OK saves the row; a passing failure (busy
+    // table, full disk) keeps the editor open with the typed values. False
+    // when the editor did not close with OK; otherwise `error` is empty when
+    // saved, or the engine's message when the save failed for good.
+    bool editAndPost(DbTable &t, bool clearPrinted, QString *error);
+    // The warning about a number this payer already has this year; false
+    // when the user chose not to save.
+    bool confirmNumber(DbTable &t);
     QAction *action(const char *name, const QString &text, void (TPaySelectForm::*slot)(), int helpTopic = 0);
 
     QAction *AddNewMenu = nullptr, *EditMenu1 = nullptr, *CopyMenu = nullptr, *DelMenu1 = nullptr;

@@ -2,14 +2,15 @@
 
 #include "AppPaths.h"
 #include "DataUnit.h"
+#include "DbError.h"
+#include "DbFiles.h"
+#include "DbSession.h"
 #include "FolderCopy.h"
 #include "Prompt.h"
-#include "RegWorksUnit.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -21,25 +22,49 @@ void say(const DbMaintenance::Status &status, const QString &text)
     QCoreApplication::processEvents();
 }
 
-// Steps shared by both operations: delete the file set, copy the template,
-// check that the payment table arrived. `shown` is the folder as the messages name it.
-bool replaceWithTemplate(TDataBase1 &data, const QString &shown, const DbMaintenance::Status &status)
+// Shared by both operations: the template and, from a source, the payers
+// and orders go into new tables beside the current ones, which are replaced
+// only when all is there. `shown` is the folder as the messages name it.
+bool replaceDatabase(TDataBase1 &data, const QString &shown, const QString &source, const QString &sourceShown,
+                     const DbMaintenance::Status &status)
 {
     const QString dir = AppPaths::resolveFolder(shown);
     say(status, QStringLiteral("Удаляем текущую БД"));
     data.CloseAllTable();
-    for (const QString &name : DbMaintenance::databaseFileSet()) {
-        QFile::remove(dir + name);
-        // A journal left beside a table would be played into the new file.
-        if (name.endsWith(QLatin1String(".DB")))
-            QFile::remove(dir + name + QStringLiteral("-journal"));
-    }
-    say(status, QStringLiteral("Создаем новую БД"));
-    if (QDir(DbMaintenance::templateFolder()).exists()) // a missing template is reported as a failed copy
-        FolderCopy::copyPlainFiles(DbMaintenance::templateFolder(), dir);
-    if (!QFileInfo::exists(dir + QStringLiteral("PaysDB.DB"))) {
-        Prompt::messageBox(QStringLiteral("Ошибка обновления"), QStringLiteral("Не удалось скопировать БД в ") + shown, Prompt::Ok);
+    if (!QDir().mkpath(dir))
+        throw DbError(DbError::ReadOnly, QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(dir)));
+    DbExclusive hold;
+    if (!hold.acquire(dir, DbFiles::tableNames())) {
+        Prompt::messageBox(QStringLiteral("Ошибка обновления"),
+                           hold.inUseText() + QStringLiteral(" Попросите их закрыть программу и повторите. База данных не изменена."),
+                           Prompt::Ok, Prompt::Warning);
         return false;
+    }
+    DbFiles::finishPending(dir);
+    say(status, QStringLiteral("Создаем новую БД"));
+    const QString build = DbFiles::newBuildFolder(dir);
+    try {
+        if (QDir(DbMaintenance::templateFolder()).exists()) // a missing template is reported as a failed copy
+            FolderCopy::copyPlainFiles(DbMaintenance::templateFolder(), build);
+        DbFiles::step(QStringLiteral("build.template"));
+        for (const QString &table : DbFiles::tableNames()) {
+            if (!QFileInfo::exists(build + table + QStringLiteral(".DB"))) {
+                DbFiles::discard(build);
+                Prompt::messageBox(QStringLiteral("Ошибка обновления"), QStringLiteral("Не удалось скопировать БД в ") + shown, Prompt::Ok);
+                return false;
+            }
+        }
+        if (!source.isEmpty()) {
+            say(status, QStringLiteral("Наполняем БД данными из ") + sourceShown);
+            data.ImportDate(source + QStringLiteral("PayerDB.DB"), build + QStringLiteral("PayerDB.DB"));
+            DbFiles::step(QStringLiteral("build.payers"));
+            data.ImportDate(source + QStringLiteral("PaysDB.DB"), build + QStringLiteral("PaysDB.DB"));
+            DbFiles::step(QStringLiteral("build.orders"));
+        }
+        DbFiles::install(dir, build);
+    } catch (...) {
+        DbFiles::discard(build);
+        throw;
     }
     return true;
 }
@@ -58,17 +83,7 @@ bool settingMissing(const QString &setting)
 
 namespace DbMaintenance {
 
-const QStringList &databaseFileSet()
-{
-    static const QStringList names = {
-        QStringLiteral("bank.DB"), QStringLiteral("bank.PX"), QStringLiteral("DBDWORK.INI"),
-        QStringLiteral("PayerDB.DB"), QStringLiteral("PayerDB.MB"), QStringLiteral("PayerDB.PX"), QStringLiteral("PayerDB.VAL"),
-        QStringLiteral("PaysDB.DB"), QStringLiteral("PaysDB.MB"), QStringLiteral("PaysDB.PX"), QStringLiteral("PaysDB.VAL"),
-        QStringLiteral("PaysDB.XG0"), QStringLiteral("PaysDB.XG1"), QStringLiteral("PaysDB.XG2"), QStringLiteral("PaysDB.XG3"),
-        QStringLiteral("PaysDB.YG0"), QStringLiteral("PaysDB.YG1"), QStringLiteral("PaysDB.YG2"), QStringLiteral("PaysDB.YG3"),
-        QStringLiteral("PDOXUSRS.NET")};
-    return names;
-}
+const QStringList &databaseFileSet() { return DbFiles::fileSet(); }
 
 QString templateFolder() { return AppPaths::programFolder() + QStringLiteral("/EmptyDB"); }
 
@@ -77,7 +92,7 @@ bool CreateNewEmptyDb(TDataBase1 &data, const Status &status)
     const QString setting = databaseSetting();
     if (settingMissing(setting))
         return false;
-    return replaceWithTemplate(data, setting + QLatin1Char('\\'), status);
+    return replaceDatabase(data, setting + QLatin1Char('\\'), QString(), QString(), status);
 }
 
 bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status &status)
@@ -90,21 +105,9 @@ bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status 
     if (settingMissing(setting))
         return false;
     const QString shown = setting.endsWith(QLatin1Char('/')) ? setting : setting + QLatin1Char('/');
-    const QString dir = AppPaths::resolveFolder(shown);
-    QString source = AppPaths::resolveFolder(sourceFolder);
-    // The current database as its own source: read from a copy, since its
-    // files are deleted before they are read.
-    if (QFileInfo(source).canonicalFilePath() == QFileInfo(dir).canonicalFilePath()) {
-        data.CloseAllTable();
-        source = data.MakeFolderForBC();
-        FolderCopy::copyPlainFiles(dir, source);
-    }
-    if (!replaceWithTemplate(data, shown, status))
-        return false;
-    say(status, QStringLiteral("Наполняем БД данными из ") + sourceFolder);
-    data.ImportDate(source + QStringLiteral("PayerDB.DB"), dir + QStringLiteral("PayerDB.DB"));
-    data.ImportDate(source + QStringLiteral("PaysDB.DB"), dir + QStringLiteral("PaysDB.DB"));
-    return true;
+    // Nothing is deleted before the new tables are complete, so the current
+    // database can be its own source.
+    return replaceDatabase(data, shown, AppPaths::resolveFolder(sourceFolder), sourceFolder, status);
 }
 
 void install(TDataBase1 &data)

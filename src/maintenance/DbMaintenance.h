@@ -6,6 +6,10 @@ class TDataBase1;
 
 // Replacing the database files: a new empty database from the EmptyDB
 // template, and the migration of another database's payers and orders.
+// Both take the tables exclusively first (when other users have them open
+// nothing is changed and the user is told who), build the new tables in a
+// folder beside the old ones and move them in only when complete: a crash
+// at any moment leaves the old database or the new one, never a mixture.
 namespace DbMaintenance {
 
 // The files of a database, deleted in this order before a new one is made.
@@ -15,9 +19,11 @@ QString templateFolder();
 
 using Status = std::function<void(const QString &)>;
 
-// Deletes the current database files and copies the template in.
+// Replaces the current database files by the template's.
 bool CreateNewEmptyDb(TDataBase1 &data, const Status &status = {});
-// The same, then loads PayerDB and PaysDB of the source folder into it.
+// The same, loading PayerDB and PaysDB of the source folder into the new
+// tables before they replace the current ones. The source may be the
+// current database folder itself.
 bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status &status = {});
 
 // Wires both into the data module's open sequence.

@@ -1,13 +1,27 @@
 #include "Clock.h"
 #include "IniWorksUnit.h"
 #include "KvError.h"
+#include "PayNumber.h"
 #include "RegWorksUnit.h"
 #include "Settings.h"
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
+
+namespace {
+QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
+
+// Another copy of the program run by the same user, on the same settings.
+QStringList peerLines(QProcess &p)
+{
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+}
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -122,6 +136,80 @@ private Q_SLOTS:
         QCOMPARE(ini.readInteger(QStringLiteral("BNKSPR"), QStringLiteral("DATE"), -1), 5);
         QCOMPARE(ini.readString(QStringLiteral("Other"), QStringLiteral("Name"), QString()), QStringLiteral("Банк"));
         QCOMPARE(ini.readInteger(QStringLiteral("BNKSPR"), QStringLiteral("VER"), -1), 12);
+    }
+
+    // The ini store keeps text: a value written as a number reads the same
+    // in this process (where QSettings keeps it as a number) and in another.
+    void iniAnswersAreTheSameInEveryProcess()
+    {
+        ScopedSettings s;
+        RegWriteInteger(QStringLiteral("BnkSprVer"), 5);
+        RegWriteString(QStringLiteral("BnkSprDate"), QStringLiteral("7"));
+        RegWriteFloat(QStringLiteral("ReeSDate"), 1.5);
+        for (const char *name : {"BnkSprVer", "BnkSprDate", "ReeSDate"}) {
+            QString here;
+            try {
+                here = RegReadString(QString::fromLatin1(name), QStringLiteral("(missing)"));
+            } catch (const KvError &) {
+                here = QStringLiteral("error");
+            }
+            QProcess peer;
+            peer.start(peerPath(), {s.folder(), QStringLiteral("User1"), QStringLiteral("read"), QStringLiteral("-"), QString::fromLatin1(name)});
+            QCOMPARE(peerLines(peer).value(0), here);
+        }
+        QCOMPARE(RegReadString(QStringLiteral("BnkSprVer"), QString()), QStringLiteral("5"));
+        QCOMPARE(RegReadInteger(QStringLiteral("BnkSprDate"), 0), 7);
+    }
+
+    void orderNumbers_data()
+    {
+        QTest::addColumn<int>("stored");     // what this copy last read or wrote
+        QTest::addColumn<int>("storedNow");  // what the store holds when the number is taken
+        QTest::addColumn<int>("inEffect");   // the settings dialog's value
+        QTest::addColumn<int>("expected");
+        QTest::newRow("next after the stored number") << 41 << 41 << 41 << 42;
+        QTest::newRow("another copy went on") << 100 << 110 << 104 << 111;
+        QTest::newRow("changed in the dialog and cancelled") << 41 << 41 << 200 << 201;
+    }
+    void orderNumbers()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, storedNow);
+        QFETCH(int, inEffect);
+        QFETCH(int, expected);
+        ScopedSettings s;
+        PayNumberCounter counter;
+        counter.seen(stored);
+        RegWriteInteger(QStringLiteral("EditPayNextNumber"), storedNow);
+        QCOMPARE(counter.take(inEffect), expected);
+        QCOMPARE(RegReadInteger(QStringLiteral("EditPayNextNumber"), 0), expected);
+    }
+
+    // Two copies of one user taking numbers at the same time never take the same one.
+    void copiesOfOneUserNeverRepeatANumber()
+    {
+        ScopedSettings s;
+        RegWriteInteger(QStringLiteral("EditPayNextNumber"), 100);
+        QProcess a, b;
+        const QStringList args{s.folder(), QStringLiteral("User1"), QStringLiteral("numbers"), QStringLiteral("-"), QStringLiteral("300")};
+        a.start(peerPath(), args);
+        b.start(peerPath(), args);
+        const QStringList taken = peerLines(a) + peerLines(b);
+        QCOMPARE(taken.size(), 600);
+        QSet<int> unique;
+        for (const QString &n : taken)
+            unique.insert(n.toInt());
+        QCOMPARE(unique.size(), 600);
+        QCOMPARE(*std::max_element(unique.cbegin(), unique.cend()), 700);
+        QCOMPARE(RegReadInteger(QStringLiteral("EditPayNextNumber"), 0), 700);
+    }
+
+    void dayNumbersOutsideTheCalendar()
+    {
+        // A stored date may be anything: no date, and no undefined arithmetic.
+        for (double d : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 2958466.0})
+            QVERIFY(!Clock::fromDays(d).isValid());
+        QCOMPARE(Clock::fromDays(2958465.5).date(), QDate(9999, 12, 31));
     }
 };
 

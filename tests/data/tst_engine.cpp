@@ -1,12 +1,15 @@
 #include "DbError.h"
 #include "DbSession.h"
 #include "DbTable.h"
+#include "Mounts.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -62,6 +65,29 @@ bool startPeer(QProcess &p, const QStringList &args)
         if (p.readAll().contains("ready"))
             return true;
     return false;
+}
+
+// An engine message the user may see: Russian, with none of SQLite's English words.
+bool inWords(const QString &message)
+{
+    static const char *english[] = {"database", "locked", "readonly", "attempt", "disk is full", "transaction", "I/O", "unable"};
+    for (const char *w : english)
+        if (message.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return false;
+    return message.contains(QRegularExpression(QStringLiteral("[а-яА-Я]{4,}")));
+}
+
+// Runs raw SQL on a file, as a damaged or hand-made table would hold it.
+void sql(const QString &path, const char *statements)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, statements, nullptr, nullptr, &err);
+    const QString message = err ? QString::fromUtf8(err) : QString();
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
 }
 
 } // namespace
@@ -477,6 +503,253 @@ private Q_SLOTS:
         f.add(QStringLiteral("X"), 1000);
         f.t.rollback();
         QCOMPARE(f.t.recordCount(), 100);
+    }
+
+    // Another copy in the middle of its commit locks even readers out: an
+    // open waits, then says who holds the table; it is no damage.
+    void openingABusyTableIsNoDamage()
+    {
+        Fixture f;
+        f.t.close();
+        QProcess peer;
+        QVERIFY(startPeer(peer, {f.dir.path(), QStringLiteral("User2"), QStringLiteral("lock-hold"), QStringLiteral("People"), QStringLiteral("3000")}));
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            f.t.open();
+            QFAIL("opened a table locked by another copy");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Busy);
+            QVERIFY(!e.damaged());
+            QVERIFY2(e.message().contains(QStringLiteral("User2")), qPrintable(e.message()));
+            QVERIFY2(inWords(e.message()), qPrintable(e.message()));
+        }
+        QVERIFY(waited.elapsed() >= 250);
+        QVERIFY(!f.t.active());
+        QVERIFY(peer.waitForFinished(10000));
+        f.t.open();
+        QCOMPARE(f.t.recordCount(), 1);
+    }
+
+    // The journal's timer calls this every few seconds: a locked table skips
+    // the round at once, and the change is read at the next round.
+    void backgroundRefreshSkipsABusyRound()
+    {
+        DbSession::instance().setBusyTimeout(5000);
+        Fixture f;
+        f.add(QStringLiteral("A"), 1);
+        QProcess peer;
+        QVERIFY(startPeer(peer, {f.dir.path(), QStringLiteral("User2"), QStringLiteral("lock-hold"), QStringLiteral("People"), QStringLiteral("2500")}));
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!f.t.refreshIfChanged());
+        QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(f.t.fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("A"));
+        QVERIFY(peer.waitForFinished(10000));
+        QVERIFY(f.t.refreshIfChanged());
+        QCOMPARE(f.t.recordCount(), 2);
+        QVERIFY(!f.t.refreshIfChanged());
+    }
+
+    void writeFailuresSpeakRussian_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("another copy writes") << "busy" << int(DbError::Busy);
+        QTest::newRow("read-only folder") << "read-only" << int(DbError::ReadOnly);
+        QTest::newRow("full disk") << "full" << int(DbError::DiskFull);
+    }
+    void writeFailuresSpeakRussian()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, kind);
+        std::unique_ptr<TmpMount> disk;
+        QString folder;
+        QTemporaryDir local;
+        if (cause == QLatin1String("busy")) {
+            folder = local.path();
+        } else {
+            disk = std::make_unique<TmpMount>(QStringLiteral("384k"));
+            if (!disk->ok())
+                QSKIP(qPrintable(TmpMount::why()));
+            folder = disk->path();
+        }
+        DbTable::createTable(folder, peopleDef());
+        DbTable t;
+        t.setDatabaseName(folder);
+        t.setTableName(QStringLiteral("People"));
+        t.open();
+        t.appendRecord({QStringLiteral("Kept"), 1});
+        QProcess peer;
+        if (cause == QLatin1String("busy")) {
+            QVERIFY(startPeer(peer, {folder, QStringLiteral("User2"), QStringLiteral("write-hold"), QStringLiteral("People"), QStringLiteral("1500")}));
+        } else if (cause == QLatin1String("read-only")) {
+            t.close();
+            QVERIFY(disk->setReadOnly(true));
+            t.open(); // nobody can write the folder: reading needs no lock entry
+        } else {
+            disk->fill(48 * 1024);
+        }
+        try {
+            // Many rows in one transaction, as an import writes them.
+            t.startTransaction();
+            for (int i = 0; i < 2000; ++i) {
+                t.append();
+                t.fieldByName(QStringLiteral("Name"))->setAsString(QStringLiteral("N%1").arg(i));
+                t.fieldByName(QStringLiteral("Note"))->setAsString(QString(300, QChar(0x0416)));
+                t.post();
+            }
+            t.commit();
+            QFAIL("the writes went through");
+        } catch (const DbError &e) {
+            QCOMPARE(int(e.kind()), kind);
+            QVERIFY(e.passing());
+            QVERIFY2(inWords(e.message()), qPrintable(e.message()));
+            // The failed transaction is undone without an error of its own.
+            t.rollback();
+        }
+        QCOMPARE(t.recordCount(), 1);
+        QCOMPARE(t.fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("Kept"));
+        t.close();
+        if (peer.state() != QProcess::NotRunning)
+            QVERIFY(peer.waitForFinished(10000));
+        if (disk)
+            disk->setReadOnly(false);
+    }
+
+    // A copy killed on this computer cannot say goodbye in the lock file;
+    // its entry goes at once. Another computer's entry lasts until it is stale.
+    void lockEntriesOfEndedCopies_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("blocks");
+        QTest::newRow("killed copy here") << "killed" << false;
+        QTest::newRow("live copy elsewhere") << "remote" << true;
+        QTest::newRow("silent copy elsewhere") << "stale" << false;
+    }
+    void lockEntriesOfEndedCopies()
+    {
+        QFETCH(QString, holder);
+        QFETCH(bool, blocks);
+        Fixture f;
+        f.t.close();
+        QProcess peer;
+        if (holder == QLatin1String("killed")) {
+            QVERIFY(startPeer(peer, {f.dir.path(), QStringLiteral("User2"), QStringLiteral("hold"), QStringLiteral("People"), QStringLiteral("60000")}));
+            QVERIFY(DbLockFile::holders(f.dir.path(), QStringLiteral("People")).join(QString()).contains(QStringLiteral("User2")));
+            peer.kill();
+            QVERIFY(peer.waitForFinished(5000));
+        } else {
+            DbLockFile::heartbeat(f.dir.path());
+            const qint64 seen = QDateTime::currentSecsSinceEpoch() - (holder == QLatin1String("stale") ? DbLockFile::kStaleSeconds + 60 : 0);
+            sql(f.dir.filePath(DbLockFile::fileName()),
+                QStringLiteral("INSERT INTO users VALUES ('other', 'User9', 'OTHER-PC', 1, %1);"
+                               "INSERT INTO opened VALUES ('other', 'People', 0);").arg(seen).toUtf8().constData());
+        }
+        const QStringList who = DbLockFile::holders(f.dir.path(), QStringLiteral("People"));
+        QCOMPARE(who, blocks ? QStringList{QStringLiteral("User9 (OTHER-PC)")} : QStringList());
+        try {
+            f.t.openExclusive();
+            QVERIFY(!blocks);
+            QVERIFY(f.t.exclusive());
+        } catch (const DbError &e) {
+            QVERIFY2(blocks, qPrintable(e.message()));
+            QCOMPARE(e.kind(), DbError::Locked);
+            QVERIFY(e.message().contains(QStringLiteral("User9 (OTHER-PC)")));
+        }
+    }
+
+    // A lock file nobody can write would let two copies both believe they
+    // have a table to themselves: it is reported, not ignored.
+    void unwritableLockFileIsReported()
+    {
+        Fixture f;
+        f.t.close();
+        const QString lock = f.dir.filePath(DbLockFile::fileName());
+        QVERIFY(QFileInfo::exists(lock));
+        ReadOnlyFile readOnly(lock);
+        if (!readOnly.ok())
+            QSKIP("a read-only bind mount needs root and mount(8); not possible on this machine");
+        for (bool exclusive : {false, true}) {
+            try {
+                exclusive ? f.t.openExclusive() : f.t.open();
+                QFAIL("opened a table without a lock entry");
+            } catch (const DbError &e) {
+                QCOMPARE(e.kind(), DbError::ReadOnly);
+                QVERIFY2(e.message().contains(DbLockFile::fileName()) && inWords(e.message()), qPrintable(e.message()));
+            }
+        }
+        DbExclusive hold;
+        QVERIFY_THROWS_EXCEPTION(DbError, hold.acquire(f.dir.path(), {QStringLiteral("People")}));
+        QVERIFY(!f.t.active());
+    }
+
+    // Work that replaces table files takes them all at once, or none, and
+    // names the users holding any of them.
+    void exclusiveHoldOfADatabase()
+    {
+        Fixture f;
+        DbTable::createTable(f.dir.path(), [] { TableDef d = peopleDef(); d.name = QStringLiteral("Other"); return d; }());
+        f.t.close();
+        QProcess peer;
+        QVERIFY(startPeer(peer, {f.dir.path(), QStringLiteral("User2"), QStringLiteral("hold"), QStringLiteral("Other"), QStringLiteral("1500")}));
+        DbExclusive hold;
+        QVERIFY(!hold.acquire(f.dir.path(), {QStringLiteral("People"), QStringLiteral("Other")}));
+        QCOMPARE(hold.holders(), QStringList{QStringLiteral("User2 (%1)").arg(QSysInfo::machineHostName())});
+        QVERIFY(hold.inUseText().startsWith(QStringLiteral("Базу данных используют: User2 (")));
+        // Nothing was taken: People opens for another copy all the same.
+        QProcess second;
+        QVERIFY(startPeer(second, {f.dir.path(), QStringLiteral("User3"), QStringLiteral("hold"), QStringLiteral("People"), QStringLiteral("0")}));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(peer.waitForFinished(10000));
+        QVERIFY(hold.acquire(f.dir.path(), {QStringLiteral("People"), QStringLiteral("Other")}));
+        second.start(peerPath(), {f.dir.path(), QStringLiteral("User3"), QStringLiteral("hold"), QStringLiteral("People"), QStringLiteral("0")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        hold.release();
+        f.t.openExclusive();
+    }
+
+    // Values no program writes, as a damaged or crafted file may hold them:
+    // dates far outside the calendar, row ids at both ends of the range.
+    void craftedValuesAreReadSafely()
+    {
+        QTemporaryDir dir;
+        TableDef d;
+        d.name = QStringLiteral("Odd");
+        d.fields = {{QStringLiteral("Day"), FieldType::Date, 0, false, {}, {}},
+                    {QStringLiteral("At"), FieldType::DateTime, 0, false, {}, {}},
+                    {QStringLiteral("Num"), FieldType::Float, 0, false, QStringLiteral("#0.00"), {}},
+                    {QStringLiteral("Count"), FieldType::Integer, 0, false, {}, {}}};
+        DbTable::createTable(dir.path(), d);
+        sql(dir.filePath(QStringLiteral("Odd.DB")),
+            "INSERT INTO Odd (rowid, Day, At, Num, Count) VALUES (9223372036854775807, 9223372036854775807, 1e308, 1e308, 9223372036854775807);"
+            "INSERT INTO Odd (rowid, Day, At, Num, Count) VALUES (-9223372036854775808, -9223372036854775807, -1e308, -1e308, -9223372036854775808);"
+            "INSERT INTO Odd (rowid, Day, At, Num, Count) VALUES (1, 45000, 45000.5, 1.5, 7);"
+            "UPDATE Odd SET At = 'x' WHERE rowid = 1;");
+        DbTable t;
+        t.setDatabaseName(dir.path());
+        t.setTableName(QStringLiteral("Odd"));
+        t.setIndexFieldNames(QStringLiteral("Day"));
+        t.open();
+        QCOMPARE(t.recordCount(), 3);
+        int emptyDays = 0;
+        for (t.first(); !t.eof(); t.next()) {
+            for (int i = 0; i < t.fieldCount(); ++i) {
+                (void)t.fields(i)->displayText();
+                (void)t.fields(i)->asDateTime();
+                (void)t.fields(i)->asFloat();
+                (void)t.fields(i)->asInteger();
+            }
+            emptyDays += t.fieldByName(QStringLiteral("Day"))->isNull() ? 1 : 0;
+        }
+        QCOMPARE(emptyDays, 2);
+        t.setFiltered(true); // a pass in the file's order
+        t.setOnFilterRecord([](DbTable &x) { return x.fieldByName(QStringLiteral("At"))->asDateTime().isValid(); });
+        t.setFiltered(false);
+        t.setFiltered(true);
+        QCOMPARE(t.recordCount(), 1); // a text where a number belongs reads as 0: 30.12.1899
     }
 };
 

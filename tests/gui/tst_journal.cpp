@@ -29,10 +29,25 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <QProcess>
 #include <functional>
 #include <memory>
 
 namespace {
+
+QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
+
+// Another copy of the program on the same folder, once it holds what it was asked to.
+bool startPeer(QProcess &p, const QStringList &args)
+{
+    p.start(peerPath(), args);
+    if (!p.waitForStarted(5000))
+        return false;
+    while (p.waitForReadyRead(10000))
+        if (p.readAll().contains("ready"))
+            return true;
+    return false;
+}
 
 const QDate kToday(2024, 3, 31);
 
@@ -127,6 +142,7 @@ private Q_SLOTS:
     {
         Clock::reset();
         TPaySelectForm::openFolderHook = [](const QUrl &) { return true; };
+        DbSession::instance().setBusyTimeout(10000);
     }
 
     // ---- Journal ----------------------------------------------------------
@@ -837,6 +853,93 @@ private Q_SLOTS:
         QCOMPARE(j.pays().recordCount(), 1);
         QCOMPARE(j.f("PDate")->asDate(), stored);
         QCOMPARE(j.f("PDate")->isNull(), !stored.isValid());
+    }
+
+    // Another copy writes while the user saves a new order: the editor stays
+    // open with what was typed, and OK pressed again saves it.
+    void busySaveKeepsWhatWasTyped()
+    {
+        DbSession::instance().setBusyTimeout(300);
+        Journal j(41);
+        j.open();
+        PromptScript prompts;
+        QProcess peer;
+        QVERIFY(startPeer(peer, {j.dir.path(), QStringLiteral("User2"), QStringLiteral("write-hold"), QStringLiteral("PaysDB"), QStringLiteral("1500")}));
+        bool keptOpen = false;
+        Modal::setHook([&](QDialog *d) {
+            if (d != j.editor)
+                return int(QDialog::Rejected);
+            j.editor->setResult(QDialog::Rejected);
+            j.editor->SumEdit->setText(QStringLiteral("123,45"));
+            j.editor->OkButton->click();
+            keptOpen = j.editor->result() != QDialog::Accepted && j.pays().state() == DbTable::Insert;
+            peer.waitForFinished(10000);
+            j.editor->OkButton->click();
+            return j.editor->result();
+        });
+        j.form->AddButtonClick();
+        QVERIFY(keptOpen);
+        QCOMPARE(prompts.texts().size(), 1);
+        QVERIFY2(prompts.texts().first().contains(QStringLiteral("занята пользователем User2")), qPrintable(prompts.texts().first()));
+        QCOMPARE(j.pays().state(), DbTable::Browse);
+        QCOMPARE(j.f("Num")->asFloat(), 42.0);
+        QCOMPARE(j.f("Sum")->asFloat(), 123.45);
+        QCOMPARE(j.pays().recordCount(), 2); // with the other copy's order
+        QCOMPARE(j.stored(), 42);
+    }
+
+    // The 3-second look for other copies' orders never waits for a lock nor shows a box.
+    void backgroundRefreshNeverStopsTheUser()
+    {
+        DbSession::instance().setBusyTimeout(5000);
+        Journal j;
+        j.open();
+        j.addOrder(1);
+        PromptScript prompts;
+        QProcess peer;
+        QVERIFY(startPeer(peer, {j.dir.path(), QStringLiteral("User2"), QStringLiteral("lock-hold"), QStringLiteral("PaysDB"), QStringLiteral("2500")}));
+        QElapsedTimer took;
+        took.start();
+        j.form->PeerTimerTimer();
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(prompts.texts().isEmpty());
+        QVERIFY(peer.waitForFinished(10000));
+        j.form->PeerTimerTimer();
+        QCOMPARE(j.pays().recordCount(), 2);
+    }
+
+    // A number this payer already has this year is pointed out; the user may still save.
+    void sameNumberOfThePayerIsWarnedAbout()
+    {
+        Journal j(41);
+        j.open();
+        j.addOrder(42, {{QStringLiteral("Payer"), QStringLiteral("ООО Ромашка")}});
+        PromptScript prompts;
+        prompts.answer(Prompt::No);
+        prompts.answer(Prompt::Yes);
+        int stillOpen = 0;
+        Modal::setHook([&](QDialog *d) {
+            if (d != j.editor)
+                return int(QDialog::Rejected);
+            j.editor->setResult(QDialog::Rejected);
+            j.f("Payer")->setAsString(QStringLiteral("ООО Ромашка"));
+            j.editor->OkButton->click(); // No: back to the editor
+            stillOpen += j.editor->result() != QDialog::Accepted && j.pays().state() == DbTable::Insert;
+            j.editor->OkButton->click(); // Yes: saved
+            return j.editor->result();
+        });
+        j.form->AddButtonClick();
+        QCOMPARE(stillOpen, 1);
+        QCOMPARE(prompts.texts().size(), 2);
+        QCOMPARE(prompts.texts().first(),
+                 QStringLiteral("У плательщика «ООО Ромашка» уже есть платежное поручение №\u00A042 от 31.03.2024. Сохранить это поручение с тем же номером?"));
+        QCOMPARE(prompts.shown().first().buttons, int(Prompt::Yes | Prompt::No));
+        QCOMPARE(j.pays().recordCount(), 2);
+        // Another payer's 42, or last year's, is no repeat.
+        j.answerEditor(true, [&](TPayEditForm &) { j.f("Num")->setAsFloat(42); j.f("Payer")->setAsString(QStringLiteral("ИП Иванов")); });
+        j.form->AddButtonClick();
+        QCOMPARE(prompts.texts().size(), 2);
+        QCOMPARE(j.pays().recordCount(), 3);
     }
 };
 

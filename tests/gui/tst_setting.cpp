@@ -3,6 +3,7 @@
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
+#include "GuiSeams.h"
 #include "KvError.h"
 #include "RegWorksUnit.h"
 #include "Setting.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QProcess>
 #include <QtTest>
 #include <climits>
 
@@ -245,7 +247,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no backup copy can be made") << false << QStringLiteral("Не удалось создать папку");
+        QTest::newRow("tables locked by another copy") << false << QStringLiteral("Не удалось открыть базу данных в папке");
         QTest::newRow("a damaged database, repair refused") << true << QStringLiteral("Не удалось открыть базу данных в папке");
     }
     void failedReopenKeepsTheTablesOpen()
@@ -267,12 +269,22 @@ private Q_SLOTS:
             QFile f(after.filePath(QStringLiteral("PaysDB.DB")));
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(4096, 'x'));
-        } else {
-            // The backup copy due now would go where a file stands.
-            RegWriteInteger(str(Settings::BCopyCnt), 6);
-            QFile f(after.filePath(QStringLiteral("2024_03_31_10_00_00")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
         }
+        // Another copy in the middle of a commit: the journal table cannot even be read.
+        QProcess peer;
+        const int busyTimeout = DbSession::instance().busyTimeout();
+        if (!damaged) {
+            DbSession::instance().setBusyTimeout(200);
+            peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"),
+                       {after.path(), QStringLiteral("User2"), QStringLiteral("lock-hold"), QStringLiteral("PaysDB"), QStringLiteral("4000")});
+            QVERIFY(peer.waitForStarted(5000));
+            QVERIFY(peer.waitForReadyRead(10000) && peer.readAll().contains("ready"));
+        }
+        const auto restore = qScopeGuard([&] {
+            DbSession::instance().setBusyTimeout(busyTimeout);
+            peer.kill();
+            peer.waitForFinished();
+        });
         PromptScript prompts; // the repair offer is refused
         TSettingForm form;
         control<QLineEdit>(form, "DataBasePathEdit")->setText(after.path() + QLatin1Char('/'));
@@ -351,6 +363,48 @@ private Q_SLOTS:
         QCOMPARE(form.payNextNumber(), INT_MAX);
         control<QSpinBox>(form, "EditPayNextNumber")->setValue(INT_MIN);
         QCOMPARE(form.payNextNumber(), INT_MIN);
+    }
+
+    // Another copy of the same user took numbers since this one loaded the
+    // settings: this copy goes on after them instead of repeating them.
+    void numbersTakenByAnotherCopyAreNotRepeated()
+    {
+        ScopedSettings s;
+        RegWriteInteger(str(Settings::EditPayNextNumber), 100);
+        TSettingForm form;
+        RegWriteInteger(str(Settings::EditPayNextNumber), 110); // the other copy's last number
+        QCOMPARE(form.takeNewPayNumber(), 111);
+        QCOMPARE(form.payNextNumber(), 111);
+        // A number typed into the dialog and cancelled holds while nobody else takes one.
+        control<QSpinBox>(form, "EditPayNextNumber")->setValue(200);
+        QCOMPARE(form.takeNewPayNumber(), 201);
+        QCOMPARE(RegReadInteger(str(Settings::EditPayNextNumber), 0), 201);
+    }
+
+    // A folder typed into the dialog that does not exist: "Нет" (choose
+    // another) keeps the dialog open to put it right; no database is made.
+    void okWithAMissingFolderStaysToPutItRight()
+    {
+        ScopedSettings s;
+        InstantWaits waits;
+        PromptScript prompts;
+        prompts.answer(Prompt::No);
+        QTemporaryDir dir;
+        TDataBase1 data;
+        TSettingForm form;
+        int nested = 0;
+        Modal::setHook([&](QDialog *) { ++nested; return int(QDialog::Rejected); });
+        const QString missing = dir.path() + QStringLiteral("/share/");
+        control<QLineEdit>(form, "DataBasePathEdit")->setText(missing);
+        form.setResult(QDialog::Rejected);
+        control<QPushButton>(form, "OkButton")->click();
+        Modal::setHook({});
+        QCOMPARE(prompts.texts().size(), 1);
+        QVERIFY(prompts.texts().first().startsWith(QStringLiteral("Папка базы данных ")));
+        QCOMPARE(nested, 0);
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(missing));
+        QVERIFY(!Prompt::terminateRequested());
     }
 };
 

@@ -60,8 +60,13 @@ private:
 namespace DbLockFile {
 QString fileName();
 // Records that this session opened the table; throws DbError(Locked) when an
-// exclusive open meets another user, or any open meets an exclusive holder.
-void registerOpen(const QString &folder, const QString &table, bool exclusive);
+// exclusive open meets another user, or any open meets an exclusive holder,
+// and DbError(ReadOnly) when the lock file cannot be written. False (no entry)
+// only when the table file cannot be written either: nobody can change it.
+bool registerOpen(const QString &folder, const QString &table, bool exclusive, const QString &tableFile = QString());
+// Records exclusive holds of several tables at once, or none: returns the
+// other users ("User2 (PC-2)") holding any of them, empty when taken.
+QStringList registerExclusive(const QString &folder, const QStringList &tables);
 void unregisterOpen(const QString &folder, const QString &table);
 // "User2 (PC-2)" for every other live session that has the table open.
 QStringList holders(const QString &folder, const QString &table);
@@ -69,6 +74,32 @@ QStringList holders(const QString &folder, const QString &table);
 QStringList users(const QString &folder);
 // Refreshes this session's entries so that they do not count as stale.
 void heartbeat(const QString &folder);
-// Entries not refreshed for this long belong to a copy that ended without closing.
+// Entries of another computer not refreshed for this long belong to a copy
+// that ended without closing (on this computer a dead process is seen at once).
 constexpr int kStaleSeconds = 600;
 }
+
+// The tables of a database folder taken exclusively in the lock file, for
+// work that replaces their files: no other copy has them open meanwhile, and
+// none can open them until release (or destruction). Without opening them.
+class DbExclusive {
+public:
+    DbExclusive() = default;
+    DbExclusive(const DbExclusive &) = delete;
+    DbExclusive &operator=(const DbExclusive &) = delete;
+    ~DbExclusive() { release(); }
+
+    // False when other users have any of the tables open; holders() names
+    // them. A lock file that cannot be written raises DbError.
+    bool acquire(const QString &folder, const QStringList &tables);
+    void release();
+    bool held() const { return !m_tables.isEmpty(); }
+    QStringList holders() const { return m_holders; }
+    // "Базу данных используют: …." with the holders, for a message box.
+    QString inUseText() const;
+
+private:
+    QString m_folder;
+    QStringList m_tables;
+    QStringList m_holders;
+};

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int kCacheLimit = 8192;
+constexpr int kQuickWaitMs = 50; // the background refresh never waits longer for a lock
 constexpr int kBehind = 8;   // rows fetched before the wanted one
 constexpr int kAhead = 56;   // and after it: walks go forward mostly
 
@@ -336,8 +337,7 @@ void DbTable::openStore(bool exclusive)
     } catch (const DbError &e) {
         rethrow(e);
     }
-    DbLockFile::registerOpen(folder, table, exclusive);
-    m_registered = true;
+    m_registered = DbLockFile::registerOpen(folder, table, exclusive, path);
     m_store = std::move(store);
     m_exclusive = exclusive;
     try {
@@ -357,9 +357,11 @@ void DbTable::openStore(bool exclusive)
     } catch (const DbError &e) {
         m_state = Inactive;
         m_store.reset();
-        DbLockFile::unregisterOpen(folder, table);
+        if (m_registered)
+            DbLockFile::unregisterOpen(folder, table);
         m_registered = false;
-        if (e.kind() == DbError::Busy)
+        // A busy, unreadable or full disk is no damage of the file.
+        if (e.passing())
             rethrow(e);
         throw DbError(DbError::NotATable, e.kind() == DbError::NotATable ? e.message()
                           : QStringLiteral("Таблица %1 не открывается: %2").arg(QDir::toNativeSeparators(path), e.message()));
@@ -437,8 +439,9 @@ DbField *DbTable::fieldByName(const QString &name) const
 void DbTable::reload(qint64 keepId)
 {
     const int oldPos = m_pos;
-    m_cache.clear();
-    m_pending = false;
+    // Nothing changes until the new rows are all read: a busy table leaves
+    // the cursor as it was.
+    QVector<qint64> ids;
     if (m_filtered && m_filter) {
         // The filter sees the rows in the file's own order, which reads each
         // page once; an index order jumps about the file at every row. The
@@ -457,15 +460,16 @@ void DbTable::reload(qint64 keepId)
             throw;
         }
         m_scan = nullptr;
-        QVector<qint64> ids;
         ids.reserve(qsizetype(passed.size()));
         for (const qint64 id : ordered)
             if (std::binary_search(passed.begin(), passed.end(), id))
                 ids.append(id);
-        m_ids = std::move(ids);
     } else {
-        m_ids = m_store->orderedIds(m_order);
+        ids = m_store->orderedIds(m_order);
     }
+    m_cache.clear();
+    m_pending = false;
+    m_ids = std::move(ids);
     const int n = int(m_ids.size());
     int pos = keepId ? int(m_ids.indexOf(keepId)) : -1;
     if (pos < 0)
@@ -487,8 +491,12 @@ void DbTable::resolvePending()
 
 void DbTable::checkExternal()
 {
-    if (m_state == Browse && m_store->changedElsewhere())
-        reload(currentId());
+    try {
+        if (m_state == Browse && m_store->changedElsewhere())
+            reload(currentId());
+    } catch (const DbError &e) {
+        rethrow(e);
+    }
 }
 
 qint64 DbTable::currentId() const
@@ -531,8 +539,12 @@ const StoredRow *DbTable::currentRow() const
         if (it != m_cache.constEnd())
             return &it.value();
         StoredRow r;
-        if (m_store->fetchOne(m_pendingId, r))
-            return &m_cache.insert(m_pendingId, r).value();
+        try {
+            if (m_store->fetchOne(m_pendingId, r))
+                return &m_cache.insert(m_pendingId, r).value();
+        } catch (const DbError &e) {
+            rethrow(e);
+        }
         return nullptr;
     }
     return rowAt(m_pos);
@@ -997,12 +1009,64 @@ void DbTable::refresh()
 
 bool DbTable::refreshIfChanged()
 {
-    if (m_state != Browse || m_store->inTransaction() || !m_store->changedElsewhere())
+    if (m_state != Browse || m_store->inTransaction())
         return false;
-    reload(currentId());
+    // A timer calls this: another copy's lock makes it skip the round, never wait.
+    const int wait = m_store->busyTimeout();
+    m_store->setBusyTimeout(qMin(wait, kQuickWaitMs));
+    bool reloaded = false;
+    try {
+        if (m_store->changedElsewhere())
+            m_refreshOwed = true;
+        if (m_refreshOwed) {
+            reload(currentId());
+            m_refreshOwed = false;
+            reloaded = true;
+        }
+    } catch (const DbError &e) {
+        m_store->setBusyTimeout(wait);
+        if (e.kind() == DbError::Busy)
+            return false; // the change is still owed: the next round tries again
+        throw;
+    }
+    if (!reloaded) {
+        m_store->setBusyTimeout(wait);
+        return false;
+    }
+    try {
+        // The rows about the current one, while the short wait holds, so
+        // that showing them does not wait either.
+        rowAt(m_pos);
+    } catch (const DbError &) {
+    }
+    m_store->setBusyTimeout(wait);
     m_eof = m_bof = m_ids.isEmpty();
     notifyRecord();
     return true;
+}
+
+QVector<qint64> DbTable::findIds(const QString &field, const QVariant &value)
+{
+    requireActive();
+    DbField *f = fieldByName(field);
+    try {
+        return m_store->idsWhere(f->index(), normalise(f->def(), value), false, false, {});
+    } catch (const DbError &e) {
+        rethrow(e);
+    }
+}
+
+Row DbTable::rowById(qint64 id)
+{
+    requireActive();
+    StoredRow r;
+    try {
+        if (!m_store->fetchOne(id, r))
+            return {};
+    } catch (const DbError &e) {
+        rethrow(e);
+    }
+    return r.values;
 }
 
 void DbTable::startTransaction()
@@ -1027,10 +1091,17 @@ void DbTable::commit()
 
 void DbTable::rollback()
 {
+    // Runs while another error is on its way: it must not replace it.
     requireActive();
     cancel();
     m_store->rollback();
-    reload(0);
+    try {
+        reload(0);
+    } catch (const DbError &) {
+        m_pending = true; // the rows are read again at the next access
+        m_pendingId = 0;
+        m_cache.clear();
+    }
     notifyRecord();
 }
 

@@ -146,8 +146,14 @@ public:
     // Sees changes made by other copies of the program.
     void refresh();
     // Rebuilds the rows only when another copy changed the table; cheap
-    // enough to call from a timer. True when the rows were rebuilt.
+    // enough to call from a timer. Waits for another copy's lock only
+    // briefly: a busy table skips the round (false) and is looked at again
+    // next time. True when the rows were rebuilt.
     bool refreshIfChanged();
+    // Ids of all rows (filter or not) whose field equals the value, and a
+    // row's values by id; neither moves the cursor nor touches an edit.
+    QVector<qint64> findIds(const QString &field, const QVariant &value);
+    Row rowById(qint64 id);
     // Many rows at once, one write.
     void startTransaction();
     void commit();
@@ -206,6 +212,7 @@ private:
     FilterFn m_filter;
     bool m_filtered = false;
     int m_filterPass = 0;
+    bool m_refreshOwed = false; // another copy's change seen but not yet read
     int m_controlsDisabled = 0;
 };
 

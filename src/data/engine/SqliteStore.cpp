@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDate>
 #include <QDir>
@@ -135,14 +136,19 @@ QString notATable(const QString &path)
     return QStringLiteral("Файл %1 не является таблицей программы или повреждён").arg(QDir::toNativeSeparators(path));
 }
 
+// Day numbers a date can have (1 January 1 to 31 December 9999); a file
+// may hold anything, and QDate's arithmetic must not overflow on it.
+constexpr qint64 kFirstDay = -693593;
+constexpr qint64 kLastDay = 2958465;
+
 // SQLite decodes every column a statement selects, so a pass selects only the
 // fields asked for so far. In the file's order a field asked for the first
 // time restarts the statement at the current row with that column added, and
 // the set is kept for the next pass; in an index order every field is read.
 class SqliteScan : public RowScan {
 public:
-    SqliteScan(sqlite3 *db, const TableDef &def, const QString &orderBy, QVector<bool> *fields)
-        : m_db(db), m_def(def), m_orderBy(orderBy), m_fields(fields)
+    SqliteScan(sqlite3 *db, const QString &path, const TableDef &def, const QString &orderBy, QVector<bool> *fields)
+        : m_db(db), m_path(path), m_def(def), m_orderBy(orderBy), m_fields(fields)
     {
         if (!m_fields) {
             m_all.fill(true, def.fields.size());
@@ -159,7 +165,7 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
-            throw DbError(rc == SQLITE_BUSY ? DbError::Busy : DbError::General, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            throw SqliteStore::errorFor(sqlite3_extended_errcode(m_db), m_path);
         return false;
     }
     qint64 id() const override { return sqlite3_column_int64(m_st, 0); }
@@ -186,9 +192,9 @@ private:
         const QByteArray u = sql.toUtf8();
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(m_db, u.constData(), int(u.size()), &st, nullptr) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+            const int rc = sqlite3_extended_errcode(m_db);
             sqlite3_finalize(st);
-            throw DbError(msg);
+            throw SqliteStore::errorFor(rc, m_path);
         }
         return st;
     }
@@ -203,15 +209,17 @@ private:
         sqlite3_bind_int64(st, 1, at);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_ROW || sqlite3_column_int64(st, 0) != at) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+            const int code = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_CORRUPT : sqlite3_extended_errcode(m_db);
             sqlite3_finalize(st);
-            throw DbError(rc == SQLITE_BUSY ? DbError::Busy : DbError::General, msg);
+            // The row under the scan went away: the file changed under a read lock, or is damaged.
+            throw SqliteStore::errorFor(code, m_path);
         }
         sqlite3_finalize(m_st);
         m_st = st;
     }
 
     sqlite3 *m_db;
+    QString m_path;
     const TableDef &m_def;
     QString m_orderBy;
     QVector<bool> *m_fields;
@@ -235,9 +243,16 @@ QVariant SqliteStore::columnValue(sqlite3_stmt *st, int column, FieldType type)
     case FieldType::Float: return sqlite3_column_double(st, column);
     case FieldType::Integer:
     case FieldType::AutoInc: return static_cast<int>(sqlite3_column_int64(st, column));
-    case FieldType::Date: return kEpoch.addDays(sqlite3_column_int64(st, column));
+    case FieldType::Date: {
+        const qint64 day = sqlite3_column_int64(st, column);
+        if (day < kFirstDay || day > kLastDay)
+            return QVariant(); // no calendar date: read as empty
+        return kEpoch.addDays(day);
+    }
     case FieldType::DateTime: {
         const double d = sqlite3_column_double(st, column);
+        if (!std::isfinite(d) || d < double(kFirstDay) || d > double(kLastDay + 1))
+            return QVariant();
         const qint64 ms = qint64(d * 86400000.0 + (d >= 0 ? 0.5 : -0.5));
         return QDateTime(kEpoch, QTime(0, 0)).addMSecs(ms);
     }
@@ -249,24 +264,34 @@ QVariant SqliteStore::columnValue(sqlite3_stmt *st, int column, FieldType type)
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, int busyTimeoutMs)
 {
     if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Таблица %1 не найдена").arg(QDir::toNativeSeparators(path)));
+        throw DbError(DbError::NotFound, QStringLiteral("Таблица %1 не найдена").arg(QDir::toNativeSeparators(path)));
     std::unique_ptr<SqliteStore> s(new SqliteStore);
     s->m_path = path;
     const QByteArray p = path.toUtf8();
     int rc = sqlite3_open_v2(p.constData(), &s->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError(DbError::NotATable, notATable(path));
-    sqlite3_busy_timeout(s->m_db, busyTimeoutMs);
+    if (rc != SQLITE_OK) {
+        // No handle to read the file through: the file itself is unreachable,
+        // which is no sign of damage.
+        const int code = s->m_db ? sqlite3_extended_errcode(s->m_db) : rc;
+        throw errorFor((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT ? code : SQLITE_CANTOPEN, path);
+    }
+    s->setBusyTimeout(busyTimeoutMs);
     sqlite3_extended_result_codes(s->m_db, 1);
     // Read the definition; anything else than our marker means "not a table of ours".
+    // A busy, unreadable or unwritable file is another matter and says so.
+    const auto refuse = [&](int code) -> DbError {
+        const int primary = code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN
+            || primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_FULL || primary == SQLITE_NOMEM)
+            return errorFor(code, path);
+        return DbError(DbError::NotATable, notATable(path));
+    };
     sqlite3_stmt *st = nullptr;
     rc = sqlite3_prepare_v2(s->m_db, "SELECT key, value FROM kv_table", -1, &st, nullptr);
     if (rc != SQLITE_OK) {
-        const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+        const int code = sqlite3_extended_errcode(s->m_db);
         sqlite3_finalize(st);
-        if (busy)
-            throw DbError(DbError::Busy, QString::fromUtf8(sqlite3_errmsg(s->m_db)));
-        throw DbError(DbError::NotATable, notATable(path));
+        throw refuse(code);
     }
     QByteArray format, json;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -277,19 +302,18 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, int busyTime
         else if (key == "definition")
             json = value;
     }
+    const int stepCode = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(s->m_db);
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE || format != kFormat || !defFromJson(json, &s->m_def))
+    if (stepCode != SQLITE_OK)
+        throw refuse(stepCode);
+    if (format != kFormat || !defFromJson(json, &s->m_def))
         throw DbError(DbError::NotATable, notATable(path));
     for (int i = 0; i < s->m_def.fields.size(); ++i)
         if (s->m_def.fields[i].type == FieldType::AutoInc)
             s->m_autoInc = i;
-    try {
-        s->exec("PRAGMA journal_mode=DELETE");
-        s->exec("PRAGMA cache_size=-16000");
-    } catch (const DbError &e) {
-        if (e.kind() == DbError::Busy)
-            throw;
-        throw DbError(DbError::NotATable, notATable(path));
+    for (const char *sql : {"PRAGMA journal_mode=DELETE", "PRAGMA cache_size=-16000"}) {
+        if (sqlite3_exec(s->m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw refuse(sqlite3_extended_errcode(s->m_db));
     }
     s->changedElsewhere();
     return s;
@@ -301,9 +325,11 @@ void SqliteStore::create(const QString &path, const TableDef &def)
         throw DbError(QStringLiteral("Таблица %1 уже существует").arg(QDir::toNativeSeparators(path)));
     sqlite3 *db = nullptr;
     const QByteArray p = path.toUtf8();
-    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
         sqlite3_close(db);
-        throw DbError(QStringLiteral("Не удалось создать таблицу %1").arg(QDir::toNativeSeparators(path)));
+        const DbError why = errorFor(code, path);
+        throw DbError(why.kind(), QStringLiteral("Не удалось создать таблицу %1. %2").arg(QDir::toNativeSeparators(path), why.message()));
     }
     QString sql = QStringLiteral("PRAGMA journal_mode=DELETE; BEGIN; %1;").arg(createTableSql(def));
     sql += QStringLiteral("CREATE TABLE kv_table (key TEXT PRIMARY KEY, value BLOB);");
@@ -328,15 +354,16 @@ void SqliteStore::create(const QString &path, const TableDef &def)
     const QByteArray json = QJsonDocument(defToJson(def)).toJson(QJsonDocument::Compact);
     sql += QStringLiteral("INSERT INTO kv_table VALUES ('format', '%1'), ('definition', '%2'); COMMIT;")
                .arg(QString::fromLatin1(kFormat), QString::fromUtf8(json).replace(QLatin1Char('\''), QStringLiteral("''")));
-    char *err = nullptr;
+    sqlite3_extended_result_codes(db, 1);
     const QByteArray s = sql.toUtf8();
-    const int rc = sqlite3_exec(db, s.constData(), nullptr, nullptr, &err);
-    const QString message = err ? QString::fromUtf8(err) : QString();
-    sqlite3_free(err);
+    const int rc = sqlite3_exec(db, s.constData(), nullptr, nullptr, nullptr);
+    const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(db);
     sqlite3_close(db);
     if (rc != SQLITE_OK) {
         QFile::remove(path);
-        throw DbError(QStringLiteral("Не удалось создать таблицу %1: %2").arg(QDir::toNativeSeparators(path), message));
+        QFile::remove(path + QStringLiteral("-journal"));
+        const DbError why = errorFor(code, path);
+        throw DbError(why.kind(), QStringLiteral("Не удалось создать таблицу %1. %2").arg(QDir::toNativeSeparators(path), why.message()));
     }
 }
 
@@ -365,17 +392,60 @@ SqliteStore::~SqliteStore()
     }
 }
 
-void SqliteStore::fail(int rc, const QString &what)
+void SqliteStore::setBusyTimeout(int ms)
 {
-    const int primary = rc & 0xff;
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
-    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
-        throw DbError(DbError::KeyViolation, DbError::keyViolationText());
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        throw DbError(DbError::Busy, msg);
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        throw DbError(DbError::NotATable, notATable(m_path));
-    throw DbError(what.isEmpty() ? msg : what + QStringLiteral(": ") + msg);
+    m_busyTimeout = ms;
+    sqlite3_busy_timeout(m_db, ms);
+}
+
+DbError SqliteStore::errorFor(int code, const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString table = QFileInfo(path).completeBaseName();
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return DbError(DbError::KeyViolation, DbError::keyViolationText());
+        return DbError(QStringLiteral("Запись не сохранена: таблица %1 не допускает такого значения.").arg(table));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError(DbError::Busy, QStringLiteral("Таблица %1 занята другим пользователем. Повторите попытку позже.").arg(table));
+    case SQLITE_READONLY:
+        return DbError(DbError::ReadOnly, QStringLiteral("Файл %1 или его папка доступны только для чтения: изменения не сохранены. "
+                                                         "Проверьте права на запись в папку базы данных.").arg(file));
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return DbError(DbError::ReadOnly, QStringLiteral("Нет доступа к файлу %1. Проверьте права на папку базы данных.").arg(file));
+    case SQLITE_FULL:
+        return DbError(DbError::DiskFull, QStringLiteral("На диске нет места для записи в файл %1: изменения не сохранены. "
+                                                         "Освободите место на диске и повторите.").arg(file));
+    case SQLITE_IOERR:
+        return DbError(DbError::Io, QStringLiteral("Ошибка чтения или записи файла %1 (сбой диска или сети): изменения не сохранены. "
+                                                   "Проверьте доступ к папке базы данных и повторите.").arg(file));
+    case SQLITE_CANTOPEN:
+        return DbError(DbError::Io, QStringLiteral("Не удалось открыть файл %1. Проверьте, что папка базы данных доступна.").arg(file));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbError(DbError::NotATable, notATable(path));
+    case SQLITE_NOMEM:
+        return DbError(QStringLiteral("Недостаточно памяти для работы с таблицей %1.").arg(table));
+    case SQLITE_TOOBIG:
+        return DbError(QStringLiteral("Значение слишком велико для таблицы %1.").arg(table));
+    default:
+        return DbError(QStringLiteral("Ошибка при работе с таблицей %1 (код %2).").arg(table).arg(code));
+    }
+}
+
+void SqliteStore::fail(int rc)
+{
+    // The statement's own code can be the generic one; the connection knows the detail.
+    int code = sqlite3_extended_errcode(m_db);
+    if ((code & 0xff) != (rc & 0xff))
+        code = rc;
+    // A failed write inside a transaction may have ended it (disk full, I/O).
+    if (m_inTransaction && sqlite3_get_autocommit(m_db))
+        m_inTransaction = false;
+    throw errorFor(code, m_path);
 }
 
 void SqliteStore::exec(const char *sql)
@@ -447,7 +517,7 @@ QVector<qint64> SqliteStore::orderedIds(const QStringList &order)
 
 std::unique_ptr<RowScan> SqliteStore::scan(const QStringList &order)
 {
-    return std::make_unique<SqliteScan>(m_db, m_def, orderBy(order), order.isEmpty() ? &m_scanFields : nullptr);
+    return std::make_unique<SqliteScan>(m_db, m_path, m_def, orderBy(order), order.isEmpty() ? &m_scanFields : nullptr);
 }
 
 void SqliteStore::fetch(const QVector<qint64> &ids, QHash<qint64, StoredRow> &out)
@@ -457,7 +527,8 @@ void SqliteStore::fetch(const QVector<qint64> &ids, QHash<qint64, StoredRow> &ou
     // Ids close together (a walk in the file's order) are one range scan,
     // which reads the pages in order instead of looking each row up.
     const auto [lo, hi] = std::minmax_element(ids.cbegin(), ids.cend());
-    if (*hi - *lo < 2 * ids.size()) {
+    // The span in unsigned arithmetic: a file may hold row ids at both ends of the range.
+    if (quint64(*hi) - quint64(*lo) < quint64(2 * ids.size())) {
         sqlite3_stmt *st = cached(QStringLiteral("range"), [&] {
             return QStringLiteral("SELECT rowid, kv_ver, %1 FROM %2 WHERE rowid BETWEEN ? AND ?").arg(columnList(), q(m_def.name));
         });
@@ -676,6 +747,9 @@ void SqliteStore::commit()
 
 void SqliteStore::rollback()
 {
+    // Never throws: it runs while another error is on its way to the user,
+    // and a transaction the engine already ended has nothing to undo.
     m_inTransaction = false;
-    exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }

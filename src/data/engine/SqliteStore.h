@@ -1,4 +1,5 @@
 #pragma once
+#include "DbError.h"
 #include "TableStore.h"
 
 struct sqlite3;
@@ -36,8 +37,13 @@ public:
     void rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
 
+    void setBusyTimeout(int ms) override;
+    int busyTimeout() const override { return m_busyTimeout; }
+
     // Helpers shared with the scan.
     static QVariant columnValue(sqlite3_stmt *st, int column, FieldType type);
+    // The error for an SQLite result code on a file, in words for the user.
+    static DbError errorFor(int extendedCode, const QString &path);
 
 private:
     SqliteStore() = default;
@@ -54,7 +60,7 @@ private:
     static sqlite3_stmt *resetStatement(sqlite3_stmt *st);
     void bindRow(sqlite3_stmt *st, const Row &values, int firstParam, bool skipAutoInc);
     void exec(const char *sql);
-    [[noreturn]] void fail(int rc, const QString &what = QString());
+    [[noreturn]] void fail(int rc);
     QString orderBy(const QStringList &order) const;
     QString columnList() const;
     void readRow(sqlite3_stmt *st, int first, Row &out) const;
@@ -64,6 +70,7 @@ private:
     TableDef m_def;
     int m_autoInc = -1;
     bool m_inTransaction = false;
+    int m_busyTimeout = 0;
     qint64 m_dataVersion = -1;
     QHash<QString, sqlite3_stmt *> m_stmts;
     QVector<bool> m_scanFields; // fields read by passes in the file's order

@@ -47,6 +47,10 @@ public:
     // True when another connection changed the table since the last call.
     virtual bool changedElsewhere() = 0;
 
+    // How long a read or write waits for another copy's lock (milliseconds).
+    virtual void setBusyTimeout(int ms) = 0;
+    virtual int busyTimeout() const = 0;
+
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
