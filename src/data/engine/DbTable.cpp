@@ -389,8 +389,14 @@ void DbTable::close()
 {
     if (m_state == Inactive)
         return;
-    if (m_store && m_store->inTransaction())
+    if (m_txHost || !m_txJoined.isEmpty()) {
+        try {
+            rollback(); // the whole transaction: it cannot go on without this table
+        } catch (...) {
+        }
+    } else if (m_store && m_store->inTransaction()) {
         m_store->rollback();
+    }
     const QString path = m_store ? m_store->path() : QString();
     m_store.reset();
     if (m_registered) {
@@ -1005,36 +1011,159 @@ bool DbTable::refreshIfChanged()
     return true;
 }
 
-void DbTable::startTransaction()
+void DbTable::startTransaction(const QList<DbTable *> &joined)
 {
     requireActive();
+    for (DbTable *t : joined)
+        t->requireActive();
+    QList<DbTable *> in;
     try {
+        for (DbTable *t : joined) {
+            if (t == this || t->m_txHost || !t->m_txJoined.isEmpty())
+                throw DbError(QStringLiteral("Таблица %1 уже участвует в транзакции").arg(t->m_tableName));
+            t->m_store->joinTransaction(*m_store);
+            in << t;
+        }
         m_store->begin();
     } catch (const DbError &e) {
+        for (DbTable *t : std::as_const(in))
+            t->m_store->leaveTransaction();
         rethrow(e);
+    }
+    m_txStart = snapshot();
+    m_txJoined = in;
+    for (DbTable *t : std::as_const(in)) {
+        t->m_txStart = t->snapshot();
+        t->m_txHost = this;
     }
 }
 
 void DbTable::commit()
 {
+    if (m_txHost) {
+        m_txHost->commit();
+        return;
+    }
     requireActive();
     try {
         m_store->commit();
+    } catch (const DbError &e) {
+        rethrow(e); // still open: the caller rolls back
+    }
+    endTransaction(true);
+}
+
+void DbTable::rollback()
+{
+    if (m_txHost) {
+        m_txHost->rollback();
+        return;
+    }
+    requireActive();
+    try {
+        m_store->rollback();
+    } catch (...) {
+        endTransaction(false);
+        throw;
+    }
+    endTransaction(false);
+}
+
+void DbTable::endTransaction(bool committed)
+{
+    const QList<DbTable *> joined = m_txJoined;
+    m_txJoined.clear();
+    for (DbTable *t : joined) {
+        t->m_store->leaveTransaction();
+        t->m_txHost = nullptr;
+    }
+    for (DbTable *t : joined + QList<DbTable *>{this}) {
+        if (committed) {
+            // Rows are read again and positions rebuilt on the next look.
+            if (!t->m_pending) {
+                t->m_pendingId = t->currentId();
+                t->m_pending = true;
+            }
+            t->m_cache.clear();
+        } else {
+            t->restore(t->m_txStart);
+        }
+    }
+}
+
+DbTable::Snapshot DbTable::snapshot() const
+{
+    Snapshot s;
+    s.state = m_state;
+    s.buf = m_buf;
+    s.editId = m_editId;
+    s.editVersion = m_editVersion;
+    s.currentId = currentId();
+    return s;
+}
+
+void DbTable::restore(const Snapshot &s)
+{
+    if (m_state == Inactive)
+        return;
+    const bool stateChanges = m_state != s.state;
+    m_state = Browse;
+    reload(s.currentId);
+    m_eof = m_bof = m_ids.isEmpty();
+    if (s.state == Insert || s.state == Edit) {
+        m_buf = s.buf;
+        m_editId = s.editId;
+        m_editVersion = s.editVersion;
+        m_state = s.state;
+    } else {
+        m_buf.clear();
+    }
+    if (stateChanges)
+        Q_EMIT stateChanged();
+    notifyRecord();
+}
+
+bool DbTable::inTransaction() const { return m_store && m_store->inTransaction(); }
+
+bool DbTable::anyRowWith(const QString &field, const QVariant &value)
+{
+    requireActive();
+    const DbField *f = fieldByName(field);
+    const QVariant v = normalise(f->def(), value);
+    if (!v.isValid())
+        return false;
+    try {
+        return !m_store->idsWhere(f->index(), v, false, false, {}).isEmpty();
     } catch (const DbError &e) {
         rethrow(e);
     }
 }
 
-void DbTable::rollback()
+int DbTable::replaceValue(const QString &field, const QVariant &from, const QVariant &to)
 {
     requireActive();
-    cancel();
-    m_store->rollback();
-    reload(0);
-    notifyRecord();
+    const DbField *f = fieldByName(field);
+    if (f->isAutoInc())
+        throw DbError(QStringLiteral("Поле «%1» нельзя изменить").arg(f->fieldName()));
+    const QVariant a = normalise(f->def(), from), b = normalise(f->def(), to);
+    if (!a.isValid())
+        return 0; // an empty field is no value to replace
+    int n = 0;
+    try {
+        n = m_store->replaceValue(f->index(), a, b);
+    } catch (const DbError &e) {
+        rethrow(e);
+    }
+    if (n > 0) {
+        if (!m_pending) {
+            m_pendingId = currentId();
+            m_pending = true;
+        }
+        m_cache.clear();
+        notifyRecord();
+    }
+    return n;
 }
-
-bool DbTable::inTransaction() const { return m_store && m_store->inTransaction(); }
 
 // ---- DbDataSource -------------------------------------------------------------
 
