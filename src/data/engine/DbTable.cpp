@@ -783,6 +783,7 @@ void DbTable::post()
         rethrow(e);
     }
     m_pending = true;
+    m_txWrote = true;
     m_state = Browse;
     Q_EMIT stateChanged();
     notifyRecord();
@@ -815,6 +816,7 @@ void DbTable::deleteRecord()
     } catch (const DbError &e) {
         rethrow(e);
     }
+    m_txWrote = true;
     m_ids.remove(m_pos);
     m_cache.remove(id);
     if (m_pos >= m_ids.size())
@@ -846,6 +848,7 @@ void DbTable::emptyTable()
     } catch (const DbError &e) {
         rethrow(e);
     }
+    m_txWrote = true;
     m_ids.clear();
     m_cache.clear();
     m_pending = false;
@@ -1031,9 +1034,11 @@ void DbTable::startTransaction(const QList<DbTable *> &joined)
         rethrow(e);
     }
     m_txStart = snapshot();
+    m_txWrote = false;
     m_txJoined = in;
     for (DbTable *t : std::as_const(in)) {
         t->m_txStart = t->snapshot();
+        t->m_txWrote = false;
         t->m_txHost = this;
     }
 }
@@ -1079,7 +1084,13 @@ void DbTable::endTransaction(bool committed)
     }
     for (DbTable *t : joined + QList<DbTable *>{this}) {
         if (committed) {
-            // Rows are read again and positions rebuilt on the next look.
+            if (!t->m_txWrote)
+                continue;
+            // Rows are read again and positions rebuilt on the next look;
+            // the joined table's own connection saw the host write its file,
+            // which was no other copy.
+            if (t != this)
+                t->m_store->changedElsewhere();
             if (!t->m_pending) {
                 t->m_pendingId = t->currentId();
                 t->m_pending = true;
@@ -1088,6 +1099,7 @@ void DbTable::endTransaction(bool committed)
         } else {
             t->restore(t->m_txStart);
         }
+        t->m_txWrote = false;
     }
 }
 
@@ -1107,9 +1119,13 @@ void DbTable::restore(const Snapshot &s)
     if (m_state == Inactive)
         return;
     const bool stateChanges = m_state != s.state;
+    if (!m_txWrote && !stateChanges && m_state == Browse)
+        return; // nothing to undo
     m_state = Browse;
-    reload(s.currentId);
-    m_eof = m_bof = m_ids.isEmpty();
+    if (m_txWrote) {
+        reload(s.currentId);
+        m_eof = m_bof = m_ids.isEmpty();
+    }
     if (s.state == Insert || s.state == Edit) {
         m_buf = s.buf;
         m_editId = s.editId;
@@ -1155,6 +1171,7 @@ int DbTable::replaceValue(const QString &field, const QVariant &from, const QVar
         rethrow(e);
     }
     if (n > 0) {
+        m_txWrote = true;
         if (!m_pending) {
             m_pendingId = currentId();
             m_pending = true;

@@ -231,6 +231,7 @@ private:
     void restore(const Snapshot &s);
     void endTransaction(bool committed);
     Snapshot m_txStart;
+    bool m_txWrote = false;          // this table wrote since its transaction began
     DbTable *m_txHost = nullptr;     // set on a table joined to another's transaction
     QList<DbTable *> m_txJoined;     // on the host: the tables joined to it
 };

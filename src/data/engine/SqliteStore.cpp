@@ -737,7 +737,6 @@ void SqliteStore::leaveTransaction()
     }
     sqlite3_exec(host->m_db, QStringLiteral("DETACH DATABASE %1").arg(q(m_alias)).toUtf8().constData(), nullptr, nullptr, nullptr);
     m_alias.clear();
-    changedElsewhere(); // what the host wrote is ours: not a change by another copy
 }
 
 void SqliteStore::begin()
