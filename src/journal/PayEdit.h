@@ -39,6 +39,9 @@ public:
     void NDSEditExit() { m_amountFocused = false; }
     void OkButtonClick();
     bool amountOrRateFocused() const { return m_amountFocused; }
+    // The payer or the recipient taken from the payer directory.
+    void BrowsePayerButtonClick();
+    void BrowseGetterButtonClick();
 
     DbDateEdit *PostDateEdit, *SpisDateEdit, *DateEdit, *PayDateEdit, *PDateEdit;
     DbComboBox *YStateEdit, *PayTypeEdit, *OsnPEEdit, *PTypeEdit;
@@ -46,6 +49,7 @@ public:
     DbEdit *CBCEdit, *OCATOEdit, *NPerEdit, *PNDocEdit, *NDSEdit, *NDSStrEdit;
     DbLookupComboBox *PayerEdit, *GetterEdit;
     DbMemo *DestEdit;
+    QPushButton *BrowsePayerButton, *BrowseGetterButton;
     QPushButton *OkButton, *CancelButton;
     QStatusBar *StatusBar;
 
@@ -53,6 +57,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void chooseFromDirectory(const QString &field);
     bool m_amountFocused = false;
 };
 

@@ -54,6 +54,8 @@ public:
     void OptionsButtonClick();
     void ExitButtonClick();
     void MenuOpenBCClick();     // the backup folder in the file manager
+    void ReferenceBankMenuClick();      // the bank directory
+    void ReferencePayGetterMenuClick(); // the payer directory, to browse
 
     // The start-up timer's step: print form, list shown, open sequence.
     void DataBaseOpenTimerTimer();
@@ -96,6 +98,7 @@ private:
     QAction *ViewAll = nullptr, *ViewYear = nullptr, *ViewMonth = nullptr;
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
     QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr;
+    QAction *ReferenceBankMenu = nullptr, *ReferencePayGetterMenu = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
     QMenu *PopupMenu = nullptr;
     QStackedWidget *m_stack = nullptr;
