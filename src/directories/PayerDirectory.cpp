@@ -54,6 +54,10 @@ QString beginEdit(DbTable &payers)
 
 bool inUse(DbTable &pays, const QString &name)
 {
+    // The order being entered (the directory opened from the order editor) counts too.
+    if (pending(pays)
+        && (pays.fieldByName(QStringLiteral("Payer"))->asString() == name || pays.fieldByName(QStringLiteral("Getter"))->asString() == name))
+        return true;
     return pays.anyRowWith(QStringLiteral("Payer"), name) || pays.anyRowWith(QStringLiteral("Getter"), name);
 }
 

@@ -34,7 +34,8 @@ QString beginEdit(DbTable &payers);
 // nothing is written. True when posted.
 bool postEntry(DbTable &payers, DbTable &pays, const QString &bankText, const std::optional<QString> &renamedFrom);
 
-// Whether an order, whatever the view, bears the name as payer or recipient.
+// Whether an order, whatever the view, bears the name as payer or recipient;
+// the order being entered or changed counts with what it holds now.
 bool inUse(DbTable &pays, const QString &name);
 // The name in every order, payer and recipient alike. Returns the fields changed.
 int renameInOrders(DbTable &pays, const QString &from, const QString &to);

@@ -396,6 +396,20 @@ private Q_SLOTS:
         QVERIFY(!db.pays.inTransaction());
     }
 
+    void orderBeingEnteredCountsAsAUse()
+    {
+        Db db;
+        db.entry(QStringLiteral("А"));
+        db.pays.append();
+        Db::set(db.pays, {{"Num", 1}, {"GridKey", TableDefs::newGridKey()}, {"Getter", QStringLiteral("А")}});
+        PromptScript prompts;
+        prompts.answer(Prompt::Yes);
+        QVERIFY(!PayerDirectory::deleteCurrent(db.payers, db.pays));
+        QCOMPARE(prompts.shown().last().text, kInUse);
+        QCOMPARE(db.pays.state(), DbTable::Insert); // the order is still being entered
+        QCOMPARE(db.entriesOnDisk(), QStringLiteral("А"));
+    }
+
     void deleteOnAnEmptyDirectoryAsksNothing()
     {
         Db db;

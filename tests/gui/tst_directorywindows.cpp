@@ -626,9 +626,9 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Return);
         QTRY_COMPARE(e.BICEdit->text(), QStringLiteral("044525225"));
         QCOMPARE(e.BankLookupEdit1->currentText(), QStringLiteral("ПАО СБЕРБАНК г Москва"));
-        // OK takes the bank box's text.
+        // Enter is OK, which takes the bank box's text.
         e.PSnameEdit->setText(QStringLiteral("ООО Ромашка"));
-        e.OkButton->click();
+        QTest::keyClick(line, Qt::Key_Return);
         QCOMPARE(e.result(), int(QDialog::Accepted));
         QCOMPARE(App::field(a.payers(), "Bank"), QStringLiteral("ПАО СБЕРБАНК г Москва"));
         QCOMPARE(App::field(a.payers(), "BIK"), QStringLiteral("044525225"));
