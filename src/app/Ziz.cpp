@@ -1,5 +1,7 @@
 #include "Ziz.h"
 
+#include "BankEdit.h"
+#include "BankSpr.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "GuiSeams.h"
@@ -8,6 +10,8 @@
 #include "ImportPayExcel.h"
 #include "KvError.h"
 #include "PayEdit.h"
+#include "PayerEdit.h"
+#include "PayerSpr.h"
 #include "PaySelect.h"
 #include "PrintForm.h"
 #include "Prompt.h"
@@ -121,6 +125,10 @@ int Ziz(int argc, char *argv[])
 
     // The windows of the interactive run, in their creation order; the
     // journal owns them, so the dialogs centre on it.
+    new TPayerSprForm(&journal);
+    new TBankEditForm(&journal);
+    new TBankSprForm(&journal);
+    new TPayerEditForm(&journal);
     new TPayEditForm(&journal);
     new TSettingForm(&journal);
     new TImportBisnesForm(&journal);

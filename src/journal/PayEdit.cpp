@@ -4,6 +4,7 @@
 #include "DbControls.h"
 #include "DbDateEdit.h"
 #include "GuiSeams.h"
+#include "PayerSpr.h"
 #include "Prompt.h"
 #include "Setting.h"
 #include "WriteSum.h"
@@ -17,6 +18,8 @@
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 TPayEditForm *PayEditForm = nullptr;
 
@@ -139,10 +142,20 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
     parties->setSpacing(6);
     auto *payerGroup = new QGroupBox(QStringLiteral("Плательщик"), this);
     PayerEdit = named<DbLookupComboBox>(payerGroup, "PayerEdit", 2110);
-    groupLayout(payerGroup)->addWidget(PayerEdit);
     auto *getterGroup = new QGroupBox(QStringLiteral("Получатель"), this);
     GetterEdit = named<DbLookupComboBox>(getterGroup, "GetterEdit", 2110);
-    groupLayout(getterGroup)->addWidget(GetterEdit);
+    BrowsePayerButton = new QPushButton(QStringLiteral("Выбрать из справочника"), payerGroup);
+    BrowsePayerButton->setObjectName(QStringLiteral("BrowsePayerButton"));
+    BrowseGetterButton = new QPushButton(QStringLiteral("Выбрать из справочника"), getterGroup);
+    BrowseGetterButton->setObjectName(QStringLiteral("BrowseGetterButton"));
+    // The button under its box: beside it, neither would fit half the window.
+    for (const auto &[group, box, button] : {std::tuple{payerGroup, PayerEdit, BrowsePayerButton},
+                                            std::tuple{getterGroup, GetterEdit, BrowseGetterButton}}) {
+        button->setAutoDefault(false);
+        QVBoxLayout *l = groupLayout(group);
+        l->addWidget(box);
+        l->addWidget(button, 0, Qt::AlignRight);
+    }
     for (DbLookupComboBox *b : {PayerEdit, GetterEdit}) {
         b->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         b->setMinimumContentsLength(10); // long names must not widen the window
@@ -226,7 +239,8 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
     PTypeEdit->setItems(codes({" ", "0", "ПЕ", "ПЦ", "НС", "АВ", "СА", "АШ", "ИШ", "ВЗ"}));
 
     const QList<QWidget *> tabOrder = {PostDateEdit, SpisDateEdit, YStateEdit, NumEdit, DateEdit, SumEdit, PayTypeEdit,
-                                       OpTypeEdit, OchPayEdit, PayDateEdit, DBEditNpl, UinDBEdit, PayerEdit, GetterEdit,
+                                       OpTypeEdit, OchPayEdit, PayDateEdit, DBEditNpl, UinDBEdit, PayerEdit, BrowsePayerButton,
+                                       GetterEdit, BrowseGetterButton,
                                        CBCEdit, OCATOEdit, OsnPEEdit, NPerEdit, PNDocEdit, PDateEdit, PTypeEdit,
                                        DestEdit, NDSEdit, NDSStrEdit, OkButton, CancelButton};
     for (int i = 1; i < tabOrder.size(); ++i)
@@ -250,6 +264,8 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
         if (NDSEdit->text().isEmpty())
             NDSEdit->setText(QStringLiteral("0"));
     });
+    connect(BrowsePayerButton, &QPushButton::clicked, this, [this] { Prompt::guarded([this] { BrowsePayerButtonClick(); }); });
+    connect(BrowseGetterButton, &QPushButton::clicked, this, [this] { Prompt::guarded([this] { BrowseGetterButtonClick(); }); });
     connect(OkButton, &QPushButton::clicked, this, &TPayEditForm::OkButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -383,4 +399,28 @@ void TPayEditForm::OkButtonClick()
     if (okHook && !okHook())
         return;
     accept();
+}
+
+void TPayEditForm::BrowsePayerButtonClick() { chooseFromDirectory(QStringLiteral("Payer")); }
+void TPayEditForm::BrowseGetterButtonClick() { chooseFromDirectory(QStringLiteral("Getter")); }
+
+void TPayEditForm::chooseFromDirectory(const QString &field)
+{
+    if (!PayerSprForm || !DataBase1 || !DataBase1->PayerTable.active() || !DataBase1->PaysTable.active())
+        return;
+    DbTable &payers = DataBase1->PayerTable;
+    DbTable &pays = DataBase1->PaysTable;
+    // The directory opens on the order's present entry, or where it was.
+    const QString present = pays.fieldByName(field)->asString();
+    if (!present.isEmpty())
+        payers.findKey({present});
+    const bool chosen = Modal::exec(PayerSprForm) == QDialog::Accepted;
+    // An entry renamed in the directory must show in the lists.
+    PayerEdit->refreshItems();
+    GetterEdit->refreshItems();
+    if (!chosen || payers.recordCount() == 0)
+        return;
+    if (pays.state() != DbTable::Insert && pays.state() != DbTable::Edit)
+        pays.edit();
+    pays.fieldByName(field)->setAsString(payers.fieldByName(QStringLiteral("PSName"))->asString());
 }

@@ -46,6 +46,9 @@ public:
     // editor closes (it saves the order); false keeps the editor open with
     // what the user typed, to press OK again.
     std::function<bool()> okHook;
+    // The payer or the recipient taken from the payer directory.
+    void BrowsePayerButtonClick();
+    void BrowseGetterButtonClick();
 
     DbDateEdit *PostDateEdit, *SpisDateEdit, *DateEdit, *PayDateEdit, *PDateEdit;
     DbComboBox *YStateEdit, *PayTypeEdit, *OsnPEEdit, *PTypeEdit;
@@ -53,6 +56,7 @@ public:
     DbEdit *CBCEdit, *OCATOEdit, *NPerEdit, *PNDocEdit, *NDSEdit, *NDSStrEdit;
     DbLookupComboBox *PayerEdit, *GetterEdit;
     DbMemo *DestEdit;
+    QPushButton *BrowsePayerButton, *BrowseGetterButton;
     QPushButton *OkButton, *CancelButton;
     QStatusBar *StatusBar;
 
@@ -60,6 +64,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void chooseFromDirectory(const QString &field);
     bool m_amountFocused = false;
 };
 

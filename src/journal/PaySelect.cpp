@@ -1,6 +1,7 @@
 #include "PaySelect.h"
 
 #include "AppPaths.h"
+#include "BankSpr.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbDateEdit.h"
@@ -13,6 +14,7 @@
 #include "JournalIcons.h"
 #include "KvError.h"
 #include "PayEdit.h"
+#include "PayerSpr.h"
 #include "PayRep.h"
 #include "PrintForm.h"
 #include "Prompt.h"
@@ -175,6 +177,9 @@ void TPaySelectForm::buildActions()
     PrintMenu1 = action("PrintMenu1", QStringLiteral("Печать платежного поручения"), &TPaySelectForm::PrintButtonClick, 1060);
     SettingMenu = action("SettingMenu", QStringLiteral("Настройки"), &TPaySelectForm::OptionsButtonClick);
     MenuOpenBC = action("MenuOpenBC", QStringLiteral("Открыть папку с резервными копиями"), &TPaySelectForm::MenuOpenBCClick);
+    ReferenceBankMenu = action("ReferenceBankMenu", QStringLiteral("Справочник банков"), &TPaySelectForm::ReferenceBankMenuClick);
+    ReferencePayGetterMenu = action("ReferencePayGetterMenu", QStringLiteral("Справочник плательщиков/получателей"),
+                                    &TPaySelectForm::ReferencePayGetterMenuClick);
 
     // The list's pop-up menu; its keys work while the list has the focus.
     AddMenu = action("AddMenu", QStringLiteral("Добавить"), &TPaySelectForm::AddButtonClick);
@@ -195,6 +200,9 @@ void TPaySelectForm::buildMenus()
     QMenu *view = bar->addMenu(QStringLiteral("Вид"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     view->addActions({ViewAll, ViewYear, ViewMonth});
+    QMenu *references = bar->addMenu(QStringLiteral("Справочники"));
+    references->setObjectName(QStringLiteral("ReferenceMenu"));
+    references->addActions({ReferenceBankMenu, ReferencePayGetterMenu});
     QMenu *print = bar->addMenu(QStringLiteral("Печать"));
     print->setObjectName(QStringLiteral("PrintMenu"));
     print->addActions({ReeRepMenu, ReeRepSMenu, PreviewMenu, PrintMenu1});
@@ -745,5 +753,19 @@ void TPaySelectForm::OtherImportMenuClick()
 {
     if (ImportExcelForm)
         ImportExcelForm->ShowModal();
+    focusList();
+}
+
+void TPaySelectForm::ReferenceBankMenuClick()
+{
+    if (BankSprForm)
+        Modal::exec(BankSprForm);
+    focusList();
+}
+
+void TPaySelectForm::ReferencePayGetterMenuClick()
+{
+    if (PayerSprForm)
+        Modal::exec(PayerSprForm); // to browse and keep: the choice is not used
     focusList();
 }

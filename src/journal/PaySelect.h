@@ -60,6 +60,8 @@ public:
     void ImportBisnes6MenuClick(); // the imports of payers and recipients
     void pay184xlsInportClick();
     void OtherImportMenuClick();
+    void ReferenceBankMenuClick();      // the bank directory
+    void ReferencePayGetterMenuClick(); // the payer directory, to browse
 
     // Every 3 s: orders other copies wrote, never waiting long nor showing a message.
     void PeerTimerTimer();
@@ -114,6 +116,7 @@ private:
     QAction *ReeRepMenu = nullptr, *ReeRepSMenu = nullptr;
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
     QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr;
+    QAction *ReferenceBankMenu = nullptr, *ReferencePayGetterMenu = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
     QMenu *PopupMenu = nullptr;
     QStackedWidget *m_stack = nullptr;

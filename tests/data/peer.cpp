@@ -158,6 +158,55 @@ int main(int argc, char *argv[])
                 t.fieldByName(QStringLiteral("GridKey"))->setAsString(QStringLiteral("peer%1").arg(i));
                 t.post();
             }
+        } else if (command == QLatin1String("join-hold")) {
+            // <joined table> <field> <from> <to> <ms>: in one transaction the
+            // joined table's first row gets <to> in its first field and every
+            // row of <table> holding <from> in <field> gets <to>; holds it
+            // uncommitted for <ms>, then commits.
+            DbTable joined;
+            joined.setDatabaseName(a[1]);
+            joined.setTableName(a.value(5));
+            t.open();
+            joined.open();
+            t.startTransaction({&joined});
+            joined.first();
+            joined.edit();
+            joined.fields(0)->setAsString(a.value(8));
+            joined.post();
+            t.replaceValue(a.value(6), a.value(7), a.value(8));
+            std::puts("ready");
+            std::fflush(stdout);
+            QThread::msleep(a.value(9).toULong());
+            t.commit();
+            std::puts("committed");
+            joined.close();
+        } else if (command == QLatin1String("read-hold")) { // a reader that keeps the file from being written
+            t.open();
+            t.close();
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(t.filePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_exec(db, "BEGIN; SELECT count(*) FROM kv_table;", nullptr, nullptr, nullptr);
+            std::puts("ready");
+            std::fflush(stdout);
+            QThread::msleep(a.value(5).toULong());
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        } else if (command == QLatin1String("edit-wait")) {
+            // <field> <value> <other field> <other value>: edits the row
+            // holding <value> in <field>, sets the other field, and posts
+            // when a line arrives on the standard input.
+            t.open();
+            if (!t.locate(a.value(5), a.value(6)))
+                throw KvError(QStringLiteral("no row"));
+            t.edit();
+            t.fieldByName(a.value(7))->setAsString(a.value(8));
+            std::puts("ready");
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 3;
+            t.post();
+            std::puts("posted");
         } else if (command == QLatin1String("set")) { // set a field of the first row
             t.open();
             t.first();

@@ -28,6 +28,17 @@ TableDef peopleDef()
     return d;
 }
 
+// A second table naming people by text, as orders name their payers.
+TableDef ordersDef()
+{
+    TableDef d;
+    d.name = QStringLiteral("Orders");
+    d.fields = {{QStringLiteral("Who"), FieldType::String, 10, false, {}, {}},
+                {QStringLiteral("Num"), FieldType::Float, 0, false, {}, {}}};
+    d.indexes = {{QStringLiteral("ByWho"), {QStringLiteral("Who")}, false, false}};
+    return d;
+}
+
 // A folder with an empty People table, and a cursor on it.
 struct Fixture {
     QTemporaryDir dir;
@@ -50,6 +61,48 @@ struct Fixture {
         for (t.first(); !t.eof(); t.next())
             out << t.fieldByName(QStringLiteral("Name"))->asString();
         return out.join(QLatin1Char(','));
+    }
+};
+
+// People A, B and orders of A (three, one hidden by the filter) and B,
+// as a directory and a journal are.
+struct Joint {
+    Fixture f{QStringLiteral("Name")};
+    DbTable orders;
+    Joint()
+    {
+        f.add(QStringLiteral("A"), 1);
+        f.add(QStringLiteral("B"), 2);
+        DbTable::createTable(f.dir.path(), ordersDef());
+        orders.setDatabaseName(f.dir.path());
+        orders.setTableName(QStringLiteral("Orders"));
+        orders.setIndexFieldNames(QStringLiteral("Num"));
+        orders.open();
+        int n = 0;
+        for (const char *who : {"A", "B", "A", "A"})
+            orders.appendRecord({QString::fromLatin1(who), ++n});
+        orders.setOnFilterRecord([](DbTable &t) { return t.fieldByName(QStringLiteral("Num"))->asFloat() < 4; });
+        orders.setFiltered(true);
+    }
+    // What another copy reads from the files.
+    QString onDisk()
+    {
+        DbTable people, other;
+        people.setDatabaseName(f.dir.path());
+        people.setTableName(QStringLiteral("People"));
+        people.setIndexFieldNames(QStringLiteral("Name"));
+        other.setDatabaseName(f.dir.path());
+        other.setTableName(QStringLiteral("Orders"));
+        other.setIndexFieldNames(QStringLiteral("Num"));
+        people.open();
+        other.open();
+        QStringList out;
+        for (people.first(); !people.eof(); people.next())
+            out << people.fields(0)->asString();
+        out << QStringLiteral("|");
+        for (other.first(); !other.eof(); other.next())
+            out << other.fields(0)->asString();
+        return out.join(QLatin1Char(' '));
     }
 };
 
@@ -485,6 +538,143 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QStringLiteral("People.DB")), qPrintable(e.message()));
         }
         QVERIFY(!t.active());
+    }
+
+    void wholeFileLookAndReplaceIgnoreTheFilter()
+    {
+        Joint j;
+        QCOMPARE(j.orders.recordCount(), 3);
+        j.orders.last();
+        const int at = j.orders.recNo();
+        QVERIFY(j.orders.anyRowWith(QStringLiteral("Who"), QStringLiteral("A")));
+        QVERIFY(!j.orders.anyRowWith(QStringLiteral("Who"), QStringLiteral("a"))); // letter case counts
+        QVERIFY(!j.orders.anyRowWith(QStringLiteral("Who"), QStringLiteral("")));
+        QCOMPARE(j.orders.replaceValue(QStringLiteral("Who"), QStringLiteral("A"), QStringLiteral("Z")), 3); // the hidden one too
+        QCOMPARE(j.orders.replaceValue(QStringLiteral("Who"), QString(), QStringLiteral("Q")), 0); // empty fields are no value
+        QCOMPARE(j.orders.recNo(), at);
+        QCOMPARE(j.orders.fields(0)->asString(), QStringLiteral("Z"));
+        QCOMPARE(j.onDisk(), QStringLiteral("A B | Z B Z Z"));
+    }
+
+    void replacedRowsRefuseAStaleEditOfAnotherCopy()
+    {
+        Joint j;
+        DbTable other;
+        other.setDatabaseName(j.f.dir.path());
+        other.setTableName(QStringLiteral("Orders"));
+        other.open();
+        QVERIFY(other.locate(QStringLiteral("Who"), QStringLiteral("B")) && other.locate(QStringLiteral("Who"), QStringLiteral("A")));
+        other.edit();
+        other.fieldByName(QStringLiteral("Num"))->setAsFloat(10);
+        j.orders.replaceValue(QStringLiteral("Who"), QStringLiteral("A"), QStringLiteral("Z"));
+        try {
+            other.post();
+            QFAIL("a stale row overwrote the replaced name");
+        } catch (const DbError &e) {
+            QCOMPARE(e.kind(), DbError::Conflict);
+        }
+        QCOMPARE(j.onDisk(), QStringLiteral("A B | Z B Z Z"));
+    }
+
+    void jointTransactionWritesBothFilesOrNeither()
+    {
+        Joint j;
+        DbTable &people = j.f.t;
+        QVERIFY(people.findKey({QStringLiteral("A")}));
+        people.edit();
+        people.fields(0)->setAsString(QStringLiteral("Z")); // typed before the transaction
+        j.orders.append();
+        j.orders.fields(0)->setAsString(QStringLiteral("A"));
+        j.orders.fields(1)->setAsFloat(0);
+
+        // Rolled back after every write: both files as before, both tables
+        // back in their pending states with what was typed.
+        j.orders.startTransaction({&people});
+        QVERIFY(people.inTransaction());
+        people.post();
+        j.orders.post();
+        QCOMPARE(j.orders.replaceValue(QStringLiteral("Who"), QStringLiteral("A"), QStringLiteral("Z")), 4);
+        people.rollback(); // through either table
+        QVERIFY(!people.inTransaction() && !j.orders.inTransaction());
+        QCOMPARE(people.state(), DbTable::Edit);
+        QCOMPARE(people.fields(0)->asString(), QStringLiteral("Z"));
+        QCOMPARE(j.orders.state(), DbTable::Insert);
+        QCOMPARE(j.orders.fields(0)->asString(), QStringLiteral("A"));
+        QCOMPARE(j.onDisk(), QStringLiteral("A B | A B A A"));
+
+        // A failure half-way (a duplicate name) is rolled back the same way.
+        people.fields(0)->setAsString(QStringLiteral("B"));
+        j.orders.startTransaction({&people});
+        j.orders.post();
+        try {
+            people.post();
+            QFAIL("duplicate posted");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), DbError::keyViolationText());
+        }
+        j.orders.rollback();
+        QCOMPARE(j.orders.state(), DbTable::Insert);
+        QCOMPARE(j.onDisk(), QStringLiteral("A B | A B A A"));
+
+        // Committed: both files, and both cursors see it.
+        people.fields(0)->setAsString(QStringLiteral("Z"));
+        j.orders.startTransaction({&people});
+        people.post();
+        j.orders.post();
+        j.orders.replaceValue(QStringLiteral("Who"), QStringLiteral("A"), QStringLiteral("Z"));
+        j.orders.commit();
+        QCOMPARE(j.onDisk(), QStringLiteral("B Z | Z Z B Z Z"));
+        QCOMPARE(people.fields(0)->asString(), QStringLiteral("Z"));
+        QCOMPARE(j.f.names(), QStringLiteral("B,Z"));
+        QCOMPARE(j.orders.recordCount(), 4); // 0 to 3 pass, 4 is hidden
+        QVERIFY(!people.inTransaction());
+        // Each table writes on its own again.
+        people.findKey({QStringLiteral("B")});
+        people.edit();
+        people.fields(0)->setAsString(QStringLiteral("C"));
+        people.post();
+        QCOMPARE(j.onDisk(), QStringLiteral("C Z | Z Z B Z Z"));
+    }
+
+    void jointTransactionIsRefusedWhereItCannotHold()
+    {
+        Joint j;
+        DbTable same;
+        same.setDatabaseName(j.f.dir.path());
+        same.setTableName(QStringLiteral("Orders"));
+        same.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, j.orders.startTransaction({&same})); // one name, two files
+        QVERIFY(!j.orders.inTransaction() && !same.inTransaction());
+        j.orders.startTransaction({&j.f.t});
+        QVERIFY_THROWS_EXCEPTION(DbError, same.startTransaction({&j.f.t})); // already in one
+        // Closing a member ends the whole transaction.
+        j.f.t.close();
+        QVERIFY(!j.orders.inTransaction());
+        j.orders.startTransaction();
+        j.orders.commit();
+    }
+
+    void jointTransactionSurvivesAKilledCopy()
+    {
+        Joint j;
+        const QString dir = j.f.dir.path();
+        j.orders.close();
+        j.f.t.close();
+        QProcess peer;
+        QVERIFY(startPeer(peer, {dir, QStringLiteral("User2"), QStringLiteral("join-hold"), QStringLiteral("Orders"),
+                                 QStringLiteral("People"), QStringLiteral("Who"), QStringLiteral("A"), QStringLiteral("Z"),
+                                 QStringLiteral("20000")}));
+        QCOMPARE(j.onDisk(), QStringLiteral("A B | A B A A")); // not yet committed
+        peer.kill();
+        QVERIFY(peer.waitForFinished(10000));
+        QCOMPARE(j.onDisk(), QStringLiteral("A B | A B A A"));
+        QProcess again;
+        QVERIFY(startPeer(again, {dir, QStringLiteral("User2"), QStringLiteral("join-hold"), QStringLiteral("Orders"),
+                                  QStringLiteral("People"), QStringLiteral("Who"), QStringLiteral("A"), QStringLiteral("Z"),
+                                  QStringLiteral("0")}));
+        QVERIFY(again.waitForFinished(10000));
+        QCOMPARE(again.exitCode(), 0);
+        QCOMPARE(j.onDisk(), QStringLiteral("B Z | Z B Z Z"));
     }
 
     void transactionWritesManyRowsAtOnce()

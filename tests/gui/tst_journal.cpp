@@ -222,8 +222,8 @@ private Q_SLOTS:
         QStringList menus;
         for (QAction *m : j.form->menuBar()->actions())
             menus << m->text();
-        QCOMPARE(menus, (QStringList{QStringLiteral("Платежное поручение"), QStringLiteral("Вид"), QStringLiteral("Печать"),
-                                     QStringLiteral("Сервис")}));
+        QCOMPARE(menus, (QStringList{QStringLiteral("Платежное поручение"), QStringLiteral("Вид"), QStringLiteral("Справочники"),
+                                     QStringLiteral("Печать"), QStringLiteral("Сервис")}));
         const QPair<const char *, int> help[] = {{"AddNewMenu", 1010}, {"EditMenu1", 1020}, {"CopyMenu", 1030},
                                                  {"DelMenu1", 1040}, {"PrintMenu1", 1060}};
         for (const auto &[name, topic] : help)

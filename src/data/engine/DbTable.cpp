@@ -391,8 +391,14 @@ void DbTable::close()
 {
     if (m_state == Inactive)
         return;
-    if (m_store && m_store->inTransaction())
+    if (m_txHost || !m_txJoined.isEmpty()) {
+        try {
+            rollback(); // the whole transaction: it cannot go on without this table
+        } catch (...) {
+        }
+    } else if (m_store && m_store->inTransaction()) {
         m_store->rollback();
+    }
     const QString path = m_store ? m_store->path() : QString();
     m_store.reset();
     if (m_registered) {
@@ -789,6 +795,7 @@ void DbTable::post()
         rethrow(e);
     }
     m_pending = true;
+    m_txWrote = true;
     m_state = Browse;
     Q_EMIT stateChanged();
     notifyRecord();
@@ -821,6 +828,7 @@ void DbTable::deleteRecord()
     } catch (const DbError &e) {
         rethrow(e);
     }
+    m_txWrote = true;
     m_ids.remove(m_pos);
     m_cache.remove(id);
     if (m_pos >= m_ids.size())
@@ -852,6 +860,7 @@ void DbTable::emptyTable()
     } catch (const DbError &e) {
         rethrow(e);
     }
+    m_txWrote = true;
     m_ids.clear();
     m_cache.clear();
     m_pending = false;
@@ -1069,43 +1078,177 @@ Row DbTable::rowById(qint64 id)
     return r.values;
 }
 
-void DbTable::startTransaction()
+void DbTable::startTransaction(const QList<DbTable *> &joined)
 {
     requireActive();
+    for (DbTable *t : joined)
+        t->requireActive();
+    QList<DbTable *> in;
     try {
+        for (DbTable *t : joined) {
+            if (t == this || t->m_txHost || !t->m_txJoined.isEmpty())
+                throw DbError(QStringLiteral("Таблица %1 уже участвует в транзакции").arg(t->m_tableName));
+            t->m_store->joinTransaction(*m_store);
+            in << t;
+        }
         m_store->begin();
     } catch (const DbError &e) {
+        for (DbTable *t : std::as_const(in))
+            t->m_store->leaveTransaction();
         rethrow(e);
+    }
+    m_txStart = snapshot();
+    m_txWrote = false;
+    m_txJoined = in;
+    for (DbTable *t : std::as_const(in)) {
+        t->m_txStart = t->snapshot();
+        t->m_txWrote = false;
+        t->m_txHost = this;
     }
 }
 
 void DbTable::commit()
 {
+    if (m_txHost) {
+        m_txHost->commit();
+        return;
+    }
     requireActive();
     try {
         m_store->commit();
     } catch (const DbError &e) {
-        rethrow(e);
+        rethrow(e); // still open: the caller rolls back
     }
+    endTransaction(true);
 }
 
 void DbTable::rollback()
 {
     // Runs while another error is on its way: it must not replace it.
-    requireActive();
-    cancel();
-    m_store->rollback();
-    try {
-        reload(0);
-    } catch (const DbError &) {
-        m_pending = true; // the rows are read again at the next access
-        m_pendingId = 0;
-        m_cache.clear();
+    if (m_txHost) {
+        m_txHost->rollback();
+        return;
     }
+    requireActive();
+    m_store->rollback(); // never throws
+    endTransaction(false);
+}
+
+void DbTable::endTransaction(bool committed)
+{
+    const QList<DbTable *> joined = m_txJoined;
+    m_txJoined.clear();
+    for (DbTable *t : joined) {
+        t->m_store->leaveTransaction();
+        t->m_txHost = nullptr;
+    }
+    for (DbTable *t : joined + QList<DbTable *>{this}) {
+        if (committed) {
+            if (!t->m_txWrote)
+                continue;
+            // Rows are read again and positions rebuilt on the next look;
+            // the joined table's own connection saw the host write its file,
+            // which was no other copy.
+            if (t != this)
+                t->m_store->changedElsewhere();
+            if (!t->m_pending) {
+                t->m_pendingId = t->currentId();
+                t->m_pending = true;
+            }
+            t->m_cache.clear();
+        } else {
+            t->restore(t->m_txStart);
+        }
+        t->m_txWrote = false;
+    }
+}
+
+DbTable::Snapshot DbTable::snapshot() const
+{
+    Snapshot s;
+    s.state = m_state;
+    s.buf = m_buf;
+    s.editId = m_editId;
+    s.editVersion = m_editVersion;
+    s.currentId = currentId();
+    return s;
+}
+
+void DbTable::restore(const Snapshot &s)
+{
+    if (m_state == Inactive)
+        return;
+    const bool stateChanges = m_state != s.state;
+    if (!m_txWrote && !stateChanges && m_state == Browse)
+        return; // nothing to undo
+    m_state = Browse;
+    if (m_txWrote) {
+        try {
+            reload(s.currentId);
+            m_eof = m_bof = m_ids.isEmpty();
+        } catch (const DbError &) {
+            // A rollback must not replace the error that caused it: the rows
+            // are read again at the next access.
+            m_pending = true;
+            m_pendingId = s.currentId;
+            m_cache.clear();
+        }
+    }
+    if (s.state == Insert || s.state == Edit) {
+        m_buf = s.buf;
+        m_editId = s.editId;
+        m_editVersion = s.editVersion;
+        m_state = s.state;
+    } else {
+        m_buf.clear();
+    }
+    if (stateChanges)
+        Q_EMIT stateChanged();
     notifyRecord();
 }
 
 bool DbTable::inTransaction() const { return m_store && m_store->inTransaction(); }
+
+bool DbTable::anyRowWith(const QString &field, const QVariant &value)
+{
+    requireActive();
+    const DbField *f = fieldByName(field);
+    const QVariant v = normalise(f->def(), value);
+    if (!v.isValid())
+        return false;
+    try {
+        return !m_store->idsWhere(f->index(), v, false, false, {}).isEmpty();
+    } catch (const DbError &e) {
+        rethrow(e);
+    }
+}
+
+int DbTable::replaceValue(const QString &field, const QVariant &from, const QVariant &to)
+{
+    requireActive();
+    const DbField *f = fieldByName(field);
+    if (f->isAutoInc())
+        throw DbError(QStringLiteral("Поле «%1» нельзя изменить").arg(f->fieldName()));
+    const QVariant a = normalise(f->def(), from), b = normalise(f->def(), to);
+    if (!a.isValid())
+        return 0; // an empty field is no value to replace
+    int n = 0;
+    try {
+        n = m_store->replaceValue(f->index(), a, b);
+    } catch (const DbError &e) {
+        rethrow(e);
+    }
+    if (n > 0) {
+        m_txWrote = true;
+        if (!m_pending) {
+            m_pendingId = currentId();
+            m_pending = true;
+        }
+        m_cache.clear();
+        notifyRecord();
+    }
+    return n;
+}
 
 // ---- DbDataSource -------------------------------------------------------------
 

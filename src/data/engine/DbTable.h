@@ -154,11 +154,23 @@ public:
     // row's values by id; neither moves the cursor nor touches an edit.
     QVector<qint64> findIds(const QString &field, const QVariant &value);
     Row rowById(qint64 id);
-    // Many rows at once, one write.
-    void startTransaction();
+    // Many rows at once, one write. The tables given join this table's
+    // transaction: they are written with it, all files or none. Rolling back
+    // returns every table of the transaction to where it was when it began,
+    // a pending insert or edit with the values typed into it included.
+    // Commit and rollback go through any table of the transaction.
+    void startTransaction(const QList<DbTable *> &joined = {});
     void commit();
     void rollback();
     bool inTransaction() const;
+
+    // Every row of the file, whatever the filter, by the field's index where
+    // it has one, moving no cursor: whether a row holds the value (exactly,
+    // letter case counting), and putting another value in all such rows in
+    // one statement. Replaced rows get new versions, so that an edit another
+    // copy began before is refused when it is posted. Returns the rows changed.
+    bool anyRowWith(const QString &field, const QVariant &value);
+    int replaceValue(const QString &field, const QVariant &from, const QVariant &to);
 
     // The id of the current row (the engine's row identity), 0 when none.
     qint64 currentId() const;
@@ -214,6 +226,21 @@ private:
     int m_filterPass = 0;
     bool m_refreshOwed = false; // another copy's change seen but not yet read
     int m_controlsDisabled = 0;
+    // Where a table stood when its transaction began, for a rollback.
+    struct Snapshot {
+        State state = Browse;
+        Row buf;
+        qint64 editId = 0;
+        qint64 editVersion = 0;
+        qint64 currentId = 0;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot &s);
+    void endTransaction(bool committed);
+    Snapshot m_txStart;
+    bool m_txWrote = false;          // this table wrote since its transaction began
+    DbTable *m_txHost = nullptr;     // set on a table joined to another's transaction
+    QList<DbTable *> m_txJoined;     // on the host: the tables joined to it
 };
 
 // Binds data-aware controls to a table and tells them when to show another

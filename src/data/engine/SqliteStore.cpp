@@ -383,6 +383,9 @@ std::unique_ptr<SqliteStore> SqliteStore::createInMemory(const TableDef &def)
 
 SqliteStore::~SqliteStore()
 {
+    leaveTransaction();
+    while (!m_joined.isEmpty())
+        m_joined.first()->leaveTransaction();
     for (sqlite3_stmt *st : std::as_const(m_stmts))
         sqlite3_finalize(st);
     if (m_db) {
@@ -720,8 +723,23 @@ QVector<qint64> SqliteStore::idsWhere(int field, const QVariant &value, bool cas
     return out;
 }
 
+int SqliteStore::replaceValue(int field, const QVariant &from, const QVariant &to)
+{
+    const FieldDef &f = m_def.fields[field];
+    sqlite3_stmt *st = prepare(QStringLiteral("UPDATE %1 SET %2 = ?1, kv_ver = kv_ver + 1 WHERE %2 = ?2").arg(q(m_def.name), q(f.name)));
+    bindValue(st, 1, to, f.type);
+    bindValue(st, 2, from, f.type);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return sqlite3_changes(m_db);
+}
+
 bool SqliteStore::changedElsewhere()
 {
+    if (m_host)
+        return false; // our own connection is not looking meanwhile
     sqlite3_stmt *st = cached(QStringLiteral("dv"), [&] { return QStringLiteral("PRAGMA data_version"); });
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW)
@@ -733,20 +751,87 @@ bool SqliteStore::changedElsewhere()
     return changed;
 }
 
+void SqliteStore::joinTransaction(TableStore &hostStore)
+{
+    auto *host = dynamic_cast<SqliteStore *>(&hostStore);
+    if (!host || host == this || m_host || host->m_host || !m_joined.isEmpty() || m_path == QLatin1String(":memory:"))
+        throw DbError(QStringLiteral("Таблицу %1 нельзя включить в общую транзакцию").arg(m_def.name));
+    if (inTransaction() || host->inTransaction())
+        throw DbError(QStringLiteral("Таблица %1 уже записывается в другой транзакции").arg(m_def.name));
+    // The statements name tables without their file: names must differ.
+    bool clash = host->m_def.name.compare(m_def.name, Qt::CaseInsensitive) == 0;
+    for (const SqliteStore *j : std::as_const(host->m_joined))
+        clash = clash || j->m_def.name.compare(m_def.name, Qt::CaseInsensitive) == 0;
+    if (clash)
+        throw DbError(QStringLiteral("Две таблицы %1 не могут записываться в одной транзакции").arg(m_def.name));
+    static int serial = 0;
+    const QString alias = QStringLiteral("kv_join%1").arg(++serial);
+    sqlite3_stmt *st = host->prepare(QStringLiteral("ATTACH DATABASE ?1 AS %1").arg(q(alias)));
+    const QByteArray path = m_path.toUtf8();
+    sqlite3_bind_text(st, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        host->fail(rc);
+    m_alias = alias;
+    m_ownDb = m_db;
+    m_db = host->m_db;
+    m_ownStmts.swap(m_stmts);
+    m_host = host;
+    host->m_joined.append(this);
+    try {
+        // A file left in another journal mode would not commit together with the host's.
+        exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(q(alias)).toUtf8().constData());
+    } catch (...) {
+        leaveTransaction();
+        throw;
+    }
+}
+
+void SqliteStore::leaveTransaction()
+{
+    if (!m_host)
+        return;
+    SqliteStore *host = m_host;
+    for (sqlite3_stmt *st : std::as_const(m_stmts))
+        sqlite3_finalize(st);
+    m_stmts.clear();
+    m_stmts.swap(m_ownStmts);
+    m_db = m_ownDb;
+    m_ownDb = nullptr;
+    m_host = nullptr;
+    host->m_joined.removeOne(this);
+    // Leaving half-way spoils the whole transaction.
+    if (host->m_inTransaction) {
+        host->m_inTransaction = false;
+        sqlite3_exec(host->m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(host->m_db, QStringLiteral("DETACH DATABASE %1").arg(q(m_alias)).toUtf8().constData(), nullptr, nullptr, nullptr);
+    m_alias.clear();
+}
+
 void SqliteStore::begin()
 {
+    if (m_host)
+        throw DbError(QStringLiteral("Таблица %1 уже записывается в общей транзакции").arg(m_def.name));
     exec("BEGIN IMMEDIATE");
     m_inTransaction = true;
 }
 
 void SqliteStore::commit()
 {
+    if (m_host)
+        throw DbError(QStringLiteral("Общую транзакцию записывает таблица %1").arg(m_host->m_def.name));
     exec("COMMIT");
     m_inTransaction = false;
 }
 
 void SqliteStore::rollback()
 {
+    if (m_host) {
+        m_host->rollback();
+        return;
+    }
     // Never throws: it runs while another error is on its way to the user,
     // and a transaction the engine already ended has nothing to undo.
     m_inTransaction = false;

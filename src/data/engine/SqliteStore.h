@@ -31,11 +31,17 @@ public:
     void update(qint64 id, qint64 version, const Row &values) override;
     void remove(qint64 id) override;
     void removeAll() override;
+    int replaceValue(int field, const QVariant &from, const QVariant &to) override;
     bool changedElsewhere() override;
     void begin() override;
     void commit() override;
     void rollback() override;
-    bool inTransaction() const override { return m_inTransaction; }
+    bool inTransaction() const override { return m_host ? m_host->m_inTransaction : m_inTransaction; }
+    // The file is attached to host's connection and this store works through
+    // it: SQLite then commits the files together (a super-journal makes that
+    // atomic in rollback-journal mode).
+    void joinTransaction(TableStore &host) override;
+    void leaveTransaction() override;
 
     void setBusyTimeout(int ms) override;
     int busyTimeout() const override { return m_busyTimeout; }
@@ -74,4 +80,11 @@ private:
     qint64 m_dataVersion = -1;
     QHash<QString, sqlite3_stmt *> m_stmts;
     QVector<bool> m_scanFields; // fields read by passes in the file's order
+    // While joined to another store's transaction: its connection stands in
+    // m_db and our own waits here with its statements.
+    SqliteStore *m_host = nullptr;
+    sqlite3 *m_ownDb = nullptr;
+    QHash<QString, sqlite3_stmt *> m_ownStmts;
+    QString m_alias;
+    QList<SqliteStore *> m_joined; // stores joined to our transaction
 };

@@ -43,6 +43,9 @@ public:
     virtual void update(qint64 id, qint64 version, const Row &values) = 0;
     virtual void remove(qint64 id) = 0;
     virtual void removeAll() = 0;
+    // Sets the field to `to` in every row where it equals `from` exactly, in
+    // one statement; those rows get new versions. Returns how many changed.
+    virtual int replaceValue(int field, const QVariant &from, const QVariant &to) = 0;
 
     // True when another connection changed the table since the last call.
     virtual bool changedElsewhere() = 0;
@@ -55,4 +58,9 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // This table's reads and writes become part of host's transaction (begun
+    // after joining), so that host's commit writes both files or neither,
+    // until leaveTransaction().
+    virtual void joinTransaction(TableStore &host) = 0;
+    virtual void leaveTransaction() = 0;
 };

@@ -1,0 +1,9 @@
+#pragma once
+#include <QIcon>
+
+// Small pictures of the directories' tool bars, drawn in code so that the
+// program needs no picture files.
+namespace DirectoryIcons {
+enum Kind { Add, Edit, Copy, Delete, DeleteAll, Fill };
+QIcon icon(Kind kind);
+}

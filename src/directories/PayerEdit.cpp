@@ -1,0 +1,336 @@
+#include "PayerEdit.h"
+
+#include "DataUnit.h"
+#include "DbControls.h"
+#include "GuiSeams.h"
+#include "PayerBankLookup.h"
+#include "PayerDirectory.h"
+#include "Prompt.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QShowEvent>
+#include <QStringListModel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TPayerEditForm *PayerEditForm = nullptr;
+
+namespace {
+using Prompt::guarded;
+
+// Moving between windows or opening the list is not entering or leaving the box.
+bool countsAsMove(const QFocusEvent *e)
+{
+    return e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason;
+}
+
+template <class T> T *named(QWidget *parent, const char *name, int helpTopic)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setProperty("helpTopic", helpTopic);
+    return w;
+}
+} // namespace
+
+// ---- BankNameBox --------------------------------------------------------------
+
+BankNameBox::BankNameBox(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr); // the editor completes the name by its own rule
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMaxVisibleItems(12);
+    if (auto *list = qobject_cast<QListView *>(view())) {
+        list->setUniformItemSizes(true); // thousands of banks: no row measured on its own
+        list->setTextElideMode(Qt::ElideMiddle); // the place at the end of a long name stays in sight
+    }
+}
+
+void BankNameBox::setReadOnly(bool on) { lineEdit()->setReadOnly(on); }
+bool BankNameBox::isReadOnly() const { return lineEdit()->isReadOnly(); }
+
+void BankNameBox::showPopup()
+{
+    if (isReadOnly())
+        return;
+    // Long bank names: the list may be wider than the box.
+    view()->setMinimumWidth(qMax(width(), 560));
+    QComboBox::showPopup();
+    // Opened at the name typed so far, not at the top of thousands of banks.
+    const int row = nearestRow ? nearestRow(currentText()) : -1;
+    if (row >= 0 && row < count()) {
+        const QModelIndex at = model()->index(row, modelColumn());
+        view()->setCurrentIndex(at);
+        view()->scrollTo(at, QAbstractItemView::PositionAtTop);
+    }
+}
+
+void BankNameBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    // A choice reaches the box's text after the list is hidden.
+    QTimer::singleShot(0, this, &BankNameBox::closedUp);
+}
+
+void BankNameBox::focusInEvent(QFocusEvent *event)
+{
+    QComboBox::focusInEvent(event);
+    if (countsAsMove(event))
+        Q_EMIT entered();
+}
+
+void BankNameBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    if (countsAsMove(event))
+        Q_EMIT exited();
+}
+
+// ---- TPayerEditForm -----------------------------------------------------------
+
+TPayerEditForm::TPayerEditForm(QWidget *parent) : QDialog(parent), m_bankNames(new QStringListModel(this))
+{
+    setObjectName(QStringLiteral("PayerEditForm"));
+    setWindowTitle(QStringLiteral("Добавление/изменение"));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(520, 400);
+    setProperty("helpTopic", 3000);
+
+    PSnameEdit = named<DbEdit>(this, "PSnameEdit", 2110);
+    PNameEdit = named<DbMemo>(this, "PNameEdit", 3010);
+    INNEdit = named<DbEdit>(this, "INNEdit", 3060);
+    CPPEdit = named<DbEdit>(this, "CPPEdit", 3070);
+    BICEdit = named<DbEdit>(this, "BICEdit", 3040);
+    CBillEdit = named<DbEdit>(this, "CBillEdit", 3030);
+    BankLookupEdit1 = named<BankNameBox>(this, "BankLookupEdit1", 3050);
+    RBillEdit = named<DbEdit>(this, "RBillEdit", 3020);
+    NoSecSing = named<DbCheckBox>(this, "NoSecSing", 3090);
+    NoSecSing->setText(QStringLiteral("Вторая подпись не предусмотрена"));
+    NoSecSing->setToolTip(QStringLiteral("Добавлять в платежное поручение специальную надпись"));
+    BankLookupEdit1->setModel(m_bankNames);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(10, 10, 10, 10);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    const auto add = [&](const QString &caption, QWidget *control, Qt::Alignment align = Qt::AlignVCenter) {
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(control);
+        grid->addWidget(label, row, 0, align);
+        grid->addWidget(control, row, 1);
+        ++row;
+    };
+    add(QStringLiteral("Краткое наименование:"), PSnameEdit);
+    add(QStringLiteral("Полное наименование:"), PNameEdit, Qt::AlignTop);
+    PNameEdit->setFixedHeight(64);
+    add(QStringLiteral("ИНН:"), INNEdit);
+    add(QStringLiteral("КПП:"), CPPEdit);
+    add(QStringLiteral("БИК:"), BICEdit);
+    add(QStringLiteral("Кор. счет:"), CBillEdit);
+    add(QStringLiteral("Банк:"), BankLookupEdit1);
+    add(QStringLiteral("Расчетный счет:"), RBillEdit);
+    grid->addWidget(NoSecSing, row++, 1);
+    page->addLayout(grid);
+    page->addStretch(1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    OkButton = new QPushButton(QStringLiteral("&ОК"), this); // Cyrillic О and К
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("О&тмена"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    page->addLayout(buttons);
+
+    const QList<QWidget *> tabOrder = {OkButton, CancelButton, PSnameEdit, PNameEdit, INNEdit, CPPEdit,
+                                       BICEdit, CBillEdit, BankLookupEdit1, RBillEdit, NoSecSing};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    connect(OkButton, &QPushButton::clicked, this, [this] { guarded([this] { OkButtonClick(); }); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { guarded([this] { CancelButtonClick(); }); });
+    connect(BICEdit, &QLineEdit::textChanged, this, [this] { guarded([this] { BICEditChange(); }); });
+    connect(BICEdit, &DbEdit::entered, this, &TPayerEditForm::BICEditEnter);
+    connect(BICEdit, &DbEdit::exited, this, &TPayerEditForm::BICEditExit);
+    connect(BankLookupEdit1, &QComboBox::editTextChanged, this,
+            [this](const QString &text) { guarded([this, &text] { BankLookupEdit1Change(text); }); });
+    connect(BankLookupEdit1, &BankNameBox::entered, this, &TPayerEditForm::BankLookupEdit1Enter);
+    connect(BankLookupEdit1, &BankNameBox::exited, this, &TPayerEditForm::BankLookupEdit1Exit);
+    connect(BankLookupEdit1, &BankNameBox::closedUp, this, [this] { guarded([this] { BankLookupEdit1CloseUp(); }); });
+
+    if (DataBase1)
+        bindData(*DataBase1);
+    if (!PayerEditForm)
+        PayerEditForm = this;
+}
+
+TPayerEditForm::~TPayerEditForm()
+{
+    if (PayerEditForm == this)
+        PayerEditForm = nullptr;
+}
+
+void TPayerEditForm::bindData(TDataBase1 &data)
+{
+    m_data = &data;
+    DbDataSource *s = &data.PayerSource;
+    PSnameEdit->bind(s, QStringLiteral("PSName"));
+    PNameEdit->bind(s, QStringLiteral("PName"));
+    INNEdit->bind(s, QStringLiteral("INN"));
+    CPPEdit->bind(s, QStringLiteral("CPP"));
+    BICEdit->bind(s, QStringLiteral("BIK"));
+    CBillEdit->bind(s, QStringLiteral("CBill"));
+    RBillEdit->bind(s, QStringLiteral("RBill"));
+    NoSecSing->bind(s, QStringLiteral("NoSecSign"));
+    m_lookup = std::make_unique<PayerBankLookup>(data.BankTable, data.PayerTable);
+    BankLookupEdit1->nearestRow = [this](const QString &text) { return m_lookup->nearest(text); };
+}
+
+bool TPayerEditForm::pending() const
+{
+    const DbTable *t = m_data ? &m_data->PayerTable : nullptr;
+    return t && (t->state() == DbTable::Insert || t->state() == DbTable::Edit);
+}
+
+int TPayerEditForm::ShowModal(const std::optional<QString> &renamedFrom)
+{
+    m_renamedFrom = renamedFrom;
+    FormActivate();
+    return Modal::exec(this);
+}
+
+void TPayerEditForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_activated)
+        FormActivate();
+}
+
+void TPayerEditForm::done(int result)
+{
+    m_activated = false;
+    m_renamedFrom.reset();
+    // Closing the window is no move of the focus: the boxes are not "in" any more.
+    if (m_lookup) {
+        m_lookup->bankBoxLeft();
+        m_lookup->bicBoxLeft();
+    }
+    QDialog::done(result);
+}
+
+void TPayerEditForm::FormActivate()
+{
+    m_activated = true;
+    m_failed = false;
+    if (m_lookup) {
+        m_lookup->activate();
+        if (m_bankNames->stringList() != m_lookup->bankNames())
+            m_bankNames->setStringList(m_lookup->bankNames());
+    }
+    BankLookupEdit1->setCurrentIndex(-1);
+    showInBankBox(m_data && m_data->PayerTable.active() ? m_data->PayerTable.fieldByName(QStringLiteral("Bank"))->asString()
+                                                        : QString());
+    BankLookupEdit1->setReadOnly(!pending());
+    PSnameEdit->setFocus(Qt::OtherFocusReason);
+    PSnameEdit->selectAll();
+}
+
+void TPayerEditForm::showInBankBox(const QString &text, int selectFrom)
+{
+    const QScopedValueRollback<bool> guard(m_settingBox, true);
+    QLineEdit *line = BankLookupEdit1->lineEdit();
+    line->setText(text);
+    if (selectFrom >= 0)
+        line->setSelection(int(text.size()), selectFrom - int(text.size())); // the cursor after the typed part
+    else
+        line->setCursorPosition(0);
+}
+
+void TPayerEditForm::OkButtonClick()
+{
+    if (m_failed || !pending() || !m_data) {
+        done(QDialog::Rejected);
+        return;
+    }
+    if (PayerDirectory::postEntry(m_data->PayerTable, m_data->PaysTable, BankLookupEdit1->currentText(), m_renamedFrom)) {
+        done(QDialog::Accepted);
+        return;
+    }
+    // A busy table keeps the entry pending for another OK; anything else
+    // cancelled it, and typing must not reach the entry now current.
+    if (!pending()) {
+        m_failed = true;
+        BankLookupEdit1->setReadOnly(true);
+    }
+}
+
+void TPayerEditForm::CancelButtonClick()
+{
+    if (pending())
+        m_data->PayerTable.cancel();
+    done(QDialog::Rejected);
+}
+
+void TPayerEditForm::reject() { guarded([this] { CancelButtonClick(); }); }
+
+void TPayerEditForm::BICEditEnter()
+{
+    if (m_lookup)
+        m_lookup->bicBoxEntered();
+}
+
+void TPayerEditForm::BICEditExit()
+{
+    if (m_lookup)
+        m_lookup->bicBoxLeft();
+}
+
+void TPayerEditForm::BICEditChange()
+{
+    // Showing a row is no change by the user: the entry's bank stays as stored.
+    if (!m_lookup || BICEdit->link()->loading())
+        return;
+    if (const auto box = m_lookup->bicChanged(BICEdit->text()))
+        showInBankBox(box->text);
+}
+
+void TPayerEditForm::BankLookupEdit1Enter()
+{
+    if (m_lookup)
+        m_lookup->bankBoxEntered();
+}
+
+void TPayerEditForm::BankLookupEdit1Exit()
+{
+    if (m_lookup)
+        m_lookup->bankBoxLeft();
+}
+
+void TPayerEditForm::BankLookupEdit1Change(const QString &text)
+{
+    if (m_settingBox || !m_lookup || BankLookupEdit1->isReadOnly())
+        return;
+    if (const auto box = m_lookup->bankTextChanged(text))
+        showInBankBox(box->text, box->selectFrom);
+}
+
+void TPayerEditForm::BankLookupEdit1CloseUp()
+{
+    if (m_lookup && !BankLookupEdit1->isReadOnly())
+        m_lookup->bankListClosed(BankLookupEdit1->currentText());
+}
