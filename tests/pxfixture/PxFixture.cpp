@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -45,17 +46,53 @@ QByteArray encode(const QString &text, int codePage)
     return out;
 }
 
+// pxlib seeks and reads its header back for every record; on a file that
+// is hundreds of system calls a record, so the table is written into memory
+// and saved at the end.
+struct MemoryFile {
+    char *bytes = nullptr;
+    size_t capacity = 0;
+    FILE *fp = nullptr;
+
+    explicit MemoryFile(size_t size) : bytes(static_cast<char *>(std::calloc(size, 1))), capacity(size)
+    {
+        if (!bytes || !(fp = fmemopen(bytes, capacity, "w+")))
+            fail("no memory for a fixture");
+    }
+    ~MemoryFile()
+    {
+        if (fp)
+            std::fclose(fp);
+        std::free(bytes);
+    }
+    void saveAs(const QString &path)
+    {
+        std::fflush(fp);
+        std::fseek(fp, 0, SEEK_END);
+        const long size = std::ftell(fp);
+        if (size < 0 || size_t(size) >= capacity)
+            fail("a fixture outgrew its memory");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes, size) != size)
+            fail("a fixture could not be saved");
+    }
+};
+
 struct Writer::Private {
     pxdoc_t *doc = nullptr;
     QVector<Field> fields;
     int codePage = 1251;
     std::vector<char> record;
+    QString path, memoPath;
+    std::unique_ptr<MemoryFile> table, memo;
 };
 
-Writer::Writer(const QString &path, const QVector<Field> &fields, int codePage) : d(std::make_unique<Private>())
+Writer::Writer(const QString &path, const QVector<Field> &fields, int codePage, int capacityMb)
+    : d(std::make_unique<Private>())
 {
     d->fields = fields;
     d->codePage = codePage;
+    d->path = path;
     d->doc = PX_new();
     // pxlib takes the array and the names and frees them itself.
     auto *pf = static_cast<pxfield_t *>(std::malloc(sizeof(pxfield_t) * size_t(fields.size())));
@@ -67,22 +104,28 @@ Writer::Writer(const QString &path, const QVector<Field> &fields, int codePage) 
         pf[i].px_fdc = fields[i].type == pxfBCD ? fields[i].size : 0;
         blobs = blobs || isBlob(fields[i].type);
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    if (PX_create_file(d->doc, pf, int(fields.size()), QFile::encodeName(path).constData(), pxfFileTypNonIndexDB) < 0)
-        fail("PX_create_file failed");
+    const size_t capacity = size_t(capacityMb) << 20;
+    d->table = std::make_unique<MemoryFile>(capacity);
+    if (PX_create_fp(d->doc, pf, int(fields.size()), d->table->fp, pxfFileTypNonIndexDB) < 0)
+        fail("PX_create_fp failed");
     PX_set_parameter(d->doc, "tablename", QFileInfo(path).completeBaseName().toLatin1().constData());
     PX_set_value(d->doc, "codepage", float(codePage));
     if (blobs) {
-        const QString memo = QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".MB");
-        QFile::remove(memo);
-        if (PX_set_blob_file(d->doc, QFile::encodeName(memo).constData()) < 0)
-            fail("PX_set_blob_file failed");
+        d->memoPath = QFileInfo(path).absolutePath() + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".MB");
+        d->memo = std::make_unique<MemoryFile>(capacity);
+        if (PX_set_blob_fp(d->doc, d->memo->fp) < 0)
+            fail("PX_set_blob_fp failed");
     }
     d->record.resize(size_t(PX_get_recordsize(d->doc)));
 }
 
-Writer::~Writer() { close(); }
+Writer::~Writer()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
 
 void Writer::close()
 {
@@ -91,6 +134,10 @@ void Writer::close()
     PX_close(d->doc);
     PX_delete(d->doc);
     d->doc = nullptr;
+    QDir().mkpath(QFileInfo(d->path).absolutePath());
+    d->table->saveAs(d->path);
+    if (d->memo)
+        d->memo->saveAs(d->memoPath);
 }
 
 void Writer::add(const QVector<QVariant> &row)

@@ -25,10 +25,11 @@ QByteArray encode(const QString &text, int codePage);
 // it (same name, ".MB"). Values: QString for texts and memos (converted to
 // the code page), QDate, QTime, QDateTime, double, int, bool, QByteArray for
 // BLOBs and bytes, a decimal text for BCD; a null QVariant leaves the field
-// empty. Throws std::runtime_error when pxlib fails.
+// empty. The files are saved by close() (or the destructor); each may grow
+// to `capacityMb`. Throws std::runtime_error when pxlib fails.
 class Writer {
 public:
-    Writer(const QString &path, const QVector<Field> &fields, int codePage = 1251);
+    Writer(const QString &path, const QVector<Field> &fields, int codePage = 1251, int capacityMb = 64);
     ~Writer();
     void add(const QVector<QVariant> &row);
     void close();
