@@ -86,7 +86,7 @@ void SourceTable::open(const QString &path)
         if (!memo.isEmpty()) {
             files->memo.setFileName(memo);
             if (!files->memo.open(QIODevice::ReadOnly))
-                unreadable(memo, QStringLiteral("нет доступа к файлу примечаний"));
+                unreadable(path, QStringLiteral("нет доступа к файлу примечаний %1").arg(QDir::toNativeSeparators(memo)));
         }
         if (!files->reader.open(&files->table, files->memo.isOpen() ? &files->memo : nullptr))
             unreadable(path, files->reader.errorString());
