@@ -164,6 +164,7 @@ struct ParadoxTable::Private {
     }
 
     bool readHeader();
+    bool readNames(const QByteArray &head, qsizetype pos, int nameSize);
     bool walkBlocks(int firstBlock, int blockSize, qint64 headerSize);
     bool loadBlock(int block);
     bool blobBytes(const uchar *field, const Field &f, int record, QByteArray &out);
@@ -280,22 +281,40 @@ bool ParadoxTable::Private::readHeader()
     if (recordSize + 6 > blockSize)
         return fail(QStringLiteral("заголовок таблицы повреждён: запись больше блока"));
 
+    // The names are not needed to read the records, so a header whose names
+    // cannot be found is still read, with empty names.
     pos += 4 + 4 * fieldCount; // pointers that matter only in memory
-    const int nameSize = id >= 12 ? 261 : 79;
-    if (pos + nameSize > headerSize)
-        return fail(QStringLiteral("заголовок таблицы повреждён: нет имени таблицы"));
+    readNames(head, pos, id >= 12 ? 261 : 79) || readNames(head, pos, id >= 12 ? 79 : 261);
+    return walkBlocks(le16(h + kFirstBlock), blockSize, headerSize);
+}
+
+// The table name has a fixed room, 261 bytes from Paradox 7 on and 79
+// before, padded with zeros; the field names follow, each ending in a zero
+// byte. A room of the wrong size shows: too long, it holds names; too
+// short, an empty name follows it.
+bool ParadoxTable::Private::readNames(const QByteArray &head, qsizetype pos, int nameSize)
+{
+    if (pos + nameSize > head.size())
+        return false;
+    QStringList names;
     const char *name = head.constData() + pos;
-    tableName = ParadoxTable::decodeText(codePage, name, qsizetype(strnlen(name, size_t(nameSize))));
+    const qsizetype nameLength = qsizetype(strnlen(name, size_t(nameSize)));
+    if (std::any_of(name + nameLength, name + nameSize, [](char c) { return c != 0; }))
+        return false;
+    const QString table = ParadoxTable::decodeText(codePage, name, nameLength);
     pos += nameSize;
-    for (Field &f : fields) {
-        const void *end = std::memchr(head.constData() + pos, 0, size_t(headerSize - pos));
-        if (!end)
-            return fail(QStringLiteral("заголовок таблицы повреждён: нет имён полей"));
-        const int length = int(static_cast<const char *>(end) - (head.constData() + pos));
-        f.name = ParadoxTable::decodeText(codePage, head.constData() + pos, length);
+    for (int i = 0; i < fields.size(); ++i) {
+        const void *end = std::memchr(head.constData() + pos, 0, size_t(head.size() - pos));
+        const qsizetype length = end ? static_cast<const char *>(end) - (head.constData() + pos) : 0;
+        if (length == 0)
+            return false;
+        names << ParadoxTable::decodeText(codePage, head.constData() + pos, length);
         pos += length + 1;
     }
-    return walkBlocks(le16(h + kFirstBlock), blockSize, headerSize);
+    tableName = table;
+    for (int i = 0; i < fields.size(); ++i)
+        fields[i].name = names[i];
+    return true;
 }
 
 // The data blocks form a chain from the header's first block; a block holds

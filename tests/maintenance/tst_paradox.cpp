@@ -106,6 +106,7 @@ struct Handmade {
     QVector<int> chain; // block numbers in chain order; each block holds `perBlock` records
     int perBlock = 3;
     QByteArray prefix;  // the texts' beginning, in the table's code page
+    int nameRoom = 0;   // the table name's room when not the version's own
 
     // Fields: Name, an alpha of 20 (prefix, space, the record's number), and
     // Number, a long (the record's number).
@@ -135,7 +136,7 @@ struct Handmade {
         h[pos++] = 4;
         pos += 4 + 2 * 4;
         h.replace(pos, 1, "T");
-        pos += versionId >= 12 ? 261 : 79;
+        pos += nameRoom ? nameRoom : (versionId >= 12 ? 261 : 79);
         h.replace(pos, 12, QByteArray("Name\0Number\0", 12));
 
         QByteArray file = h + QByteArray(int(chain.size()) * blockSize, '\0');
@@ -302,12 +303,15 @@ private Q_SLOTS:
         QTest::addColumn<QVector<int>>("chain");
         QTest::addColumn<int>("records");
         QTest::addColumn<int>("version");
-        QTest::newRow("Paradox 3, no code page: 866") << 3 << 2 << QVector<int>{1, 2} << 5 << 30;
-        QTest::newRow("Paradox 4, keyed") << 9 << 0 << QVector<int>{1} << 3 << 40;
-        QTest::newRow("Paradox 5") << 10 << 2 << QVector<int>{2, 1} << 4 << 50;
-        QTest::newRow("Paradox 7, chain out of file order") << 12 << 2 << QVector<int>{3, 1, 4, 2} << 11 << 70;
-        QTest::newRow("no data blocks") << 12 << 2 << QVector<int>{} << 0 << 70;
-        QTest::newRow("an emptied block in the chain") << 12 << 2 << QVector<int>{2, 1} << 3 << 70;
+        QTest::addColumn<int>("nameRoom");
+        QTest::newRow("Paradox 3, no code page: 866") << 3 << 2 << QVector<int>{1, 2} << 5 << 30 << 0;
+        QTest::newRow("Paradox 4, keyed") << 9 << 0 << QVector<int>{1} << 3 << 40 << 0;
+        QTest::newRow("Paradox 5") << 10 << 2 << QVector<int>{2, 1} << 4 << 50 << 0;
+        QTest::newRow("Paradox 7, chain out of file order") << 12 << 2 << QVector<int>{3, 1, 4, 2} << 11 << 70 << 0;
+        QTest::newRow("Paradox 7 with the old name room") << 12 << 2 << QVector<int>{1} << 2 << 70 << 79;
+        QTest::newRow("Paradox 5 with the new name room") << 10 << 2 << QVector<int>{1} << 2 << 50 << 261;
+        QTest::newRow("no data blocks") << 12 << 2 << QVector<int>{} << 0 << 70 << 0;
+        QTest::newRow("an emptied block in the chain") << 12 << 2 << QVector<int>{2, 1} << 3 << 70 << 0;
     }
     void readsHeadersAndChainsOfEveryVersion()
     {
@@ -316,7 +320,9 @@ private Q_SLOTS:
         QFETCH(QVector<int>, chain);
         QFETCH(int, records);
         QFETCH(int, version);
+        QFETCH(int, nameRoom);
         Handmade m;
+        m.nameRoom = nameRoom;
         m.versionId = versionId;
         m.fileType = fileType;
         m.chain = chain;
@@ -335,6 +341,8 @@ private Q_SLOTS:
         ParadoxTable t;
         QVERIFY(t.open(&buffer));
         QCOMPARE(t.fileVersion(), version);
+        QCOMPARE(t.tableName(), QStringLiteral("T"));
+        QCOMPARE(t.field(0).name, QStringLiteral("Name"));
         QCOMPARE(t.field(1).name, QStringLiteral("Number"));
     }
 
