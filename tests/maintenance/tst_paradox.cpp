@@ -251,7 +251,8 @@ private Q_SLOTS:
             {"T", ParadoxTable::Time, 4},   {"TS", ParadoxTable::Timestamp, 8}, {"BCD", ParadoxTable::Bcd, 2},
             {"BY", ParadoxTable::Bytes, 3}, {"BL", ParadoxTable::Blob, 14}, {"FM", ParadoxTable::FormattedMemo, 14},
             {"A", ParadoxTable::AutoInc, 4}};
-        const QByteArray binary("\x00\x01\xFF\x80 binary \x00 data, longer than the field", 45);
+        const char raw[] = "\x00\x01\xFF\x80 binary \x00 data, longer than the field";
+        const QByteArray binary(raw, sizeof raw - 1);
         const QVector<QVector<QVariant>> rows = {
             {7, -300, -12.5, 1234.56, true, QDate(2024, 3, 1), QTime(13, 14, 15, 250),
              QDateTime(QDate(2024, 3, 1), QTime(13, 14, 15, 250)), QStringLiteral("-123.45"), QByteArray("\x01\x02\x03"),
