@@ -8,6 +8,7 @@
 #include "Prompt.h"
 #include "RegWorksUnit.h"
 #include "Settings.h"
+#include "SourceTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -317,46 +318,41 @@ bool TDataBase1::PaysTableFilterRecord(DbTable &table)
 
 void TDataBase1::ImportDate(const QString &sourcePath, const QString &destPath)
 {
-    const QFileInfo src(AppPaths::localSeparators(sourcePath)), dst(AppPaths::localSeparators(destPath));
-    SourceT.close();
+    const QFileInfo dst(AppPaths::localSeparators(destPath));
     DestT.close();
-    SourceT.setDatabaseName(src.absolutePath());
-    SourceT.setTableName(src.fileName());
     DestT.setDatabaseName(dst.absolutePath());
     DestT.setTableName(dst.fileName());
-    SourceT.open();
-    try {
-        DestT.open();
-    } catch (...) {
-        SourceT.close();
-        throw;
-    }
-    const int n = SourceT.recordCount();
-    const int f = qMin(SourceT.fieldCount(), DestT.fieldCount());
-    SourceT.first();
-    // One transaction: a migration of many orders is one write.
+    // Our own files are read through SourceT, an older installation's
+    // Paradox table by its own reader: the file's content decides.
+    SourceTable source(SourceT);
+    source.open(AppPaths::localSeparators(sourcePath));
+    DestT.open();
+    const int n = source.recordCount();
+    const int f = qMin(source.fieldCount(), DestT.fieldCount());
+    QVector<QVariant> row;
+    // One transaction: a migration of many orders is one write. A source
+    // that cannot be read gives back everything copied so far.
     DestT.startTransaction();
     try {
-        for (int r = 0; r < n; ++r) {
+        for (int r = 0; r < n && source.next(row); ++r) {
             DestT.append();
             try {
                 for (int i = 0; i < f; ++i)
                     if (!DestT.fields(i)->isAutoInc())
-                        DestT.fields(i)->setValue(SourceT.fields(i)->value());
+                        DestT.fields(i)->setValue(row[i]);
                 DestT.post();
             } catch (const KvError &) {
                 DestT.cancel(); // a refused record is dropped
             }
-            SourceT.next();
         }
         DestT.commit();
     } catch (...) {
         DestT.rollback();
-        SourceT.close();
+        source.close();
         DestT.close();
         throw;
     }
-    SourceT.close();
+    source.close();
     DestT.close();
 }
 
