@@ -1,5 +1,6 @@
 #include "Ziz.h"
 
+#include "BankImport.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
@@ -11,6 +12,7 @@
 #include "Prompt.h"
 #include "Setting.h"
 #include "TableDefs.h"
+#include "UnitBankSprUpdate.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -51,8 +53,12 @@ namespace ZizStartup {
 void runBatch(TDataBase1 &data, const QStringList &arguments)
 {
     guarded([&] { data.CreateDataBaseAndOpenAllTable(); });
-    // The bank list import joins here with the bank directory update.
-    Q_UNUSED(arguments);
+    // A failed import shows nothing and changes nothing.
+    bool imported = false;
+    if (arguments.size() > 2)
+        guarded([&] { imported = BankImport::importFile(data, arguments.at(2)).ok; });
+    if (imported)
+        Prompt::messageBox(QString(), QStringLiteral("Справочник банков импортирован"), Prompt::Ok);
     guarded([&] { data.DataModuleDestroy(); });
 }
 }
@@ -75,6 +81,7 @@ int Ziz(int argc, char *argv[])
     TPaySelectForm journal;
     TDataBase1 data;
     DbMaintenance::install(data);
+    InstallBankSprUpdate(data);
     journal.bindData(data);
 
     if (ZizStartup::modeFor(QCoreApplication::arguments()) == ZizStartup::Mode::BankImport) {

@@ -17,6 +17,7 @@
 #include "Setting.h"
 #include "Settings.h"
 #include "TableDefs.h"
+#include "UnitBankSprUpdate.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -171,6 +172,7 @@ void TPaySelectForm::buildActions()
     PrintMenu1 = action("PrintMenu1", QStringLiteral("Печать платежного поручения"), &TPaySelectForm::PrintButtonClick, 1060);
     SettingMenu = action("SettingMenu", QStringLiteral("Настройки"), &TPaySelectForm::OptionsButtonClick);
     MenuOpenBC = action("MenuOpenBC", QStringLiteral("Открыть папку с резервными копиями"), &TPaySelectForm::MenuOpenBCClick);
+    UpdateBankSprMenu = action("UpdateBankSprMenu", QStringLiteral("Обновить справочник банков"), &TPaySelectForm::UpdateBankSprClick);
 
     // The list's pop-up menu; its keys work while the list has the focus.
     AddMenu = action("AddMenu", QStringLiteral("Добавить"), &TPaySelectForm::AddButtonClick);
@@ -197,6 +199,7 @@ void TPaySelectForm::buildMenus()
     QMenu *service = bar->addMenu(QStringLiteral("Сервис"));
     service->setObjectName(QStringLiteral("ServiceMenu"));
     service->addAction(SettingMenu);
+    service->addAction(UpdateBankSprMenu);
     service->addSeparator();
     service->addAction(MenuOpenBC);
 
@@ -619,6 +622,12 @@ void TPaySelectForm::OptionsButtonClick()
 }
 
 void TPaySelectForm::ExitButtonClick() { close(); }
+
+void TPaySelectForm::UpdateBankSprClick()
+{
+    ShowBankSprUpdate(this);
+    focusList();
+}
 
 void TPaySelectForm::MenuOpenBCClick()
 {

@@ -54,6 +54,7 @@ public:
     void OptionsButtonClick();
     void ExitButtonClick();
     void MenuOpenBCClick();     // the backup folder in the file manager
+    void UpdateBankSprClick();  // the bank directory update window
 
     // The start-up timer's step: print form, list shown, open sequence.
     void DataBaseOpenTimerTimer();
@@ -95,7 +96,7 @@ private:
     QAction *AddNewMenu = nullptr, *EditMenu1 = nullptr, *CopyMenu = nullptr, *DelMenu1 = nullptr;
     QAction *ViewAll = nullptr, *ViewYear = nullptr, *ViewMonth = nullptr;
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
-    QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr;
+    QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr, *UpdateBankSprMenu = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
     QMenu *PopupMenu = nullptr;
     QStackedWidget *m_stack = nullptr;
