@@ -29,10 +29,12 @@ public:
     // True once an update replaced the directory.
     bool directoryChanged() const { return m_changed; }
 
+    // Esc and the close box wait for the update to end.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     bool m_silent = false;
