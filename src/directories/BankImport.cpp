@@ -50,7 +50,9 @@ Result replace(TDataBase1 &data, QVector<BankRow> rows)
         r.error = QStringLiteral("Таблица банков %1 не найдена.").arg(QDir::toNativeSeparators(t.filePath()));
         return r;
     }
-    data.CloseAllTable();
+    // Only the bank table is taken: the journal keeps its tables and its
+    // current order, and each open or close costs a write of the lock file.
+    t.close();
     t.disableControls();
     try {
         t.openExclusive();

@@ -24,8 +24,8 @@ struct Result {
 
 // Reads a list file of any kind the program takes (told by content).
 bool readFile(const QString &path, BankListReader &reader, QString *error);
-// Closes the data module's tables, takes the bank table exclusively,
-// replaces its rows and opens all tables again, whatever happened.
+// Takes the bank table exclusively, replaces its rows and opens all tables
+// of the data module again, whatever happened.
 Result replace(TDataBase1 &data, QVector<BankRow> rows);
 Result importFile(TDataBase1 &data, const QString &path);
 
