@@ -75,6 +75,29 @@ bool IsBik(const QString &text)
     return true;
 }
 
+QByteArray ReadBounded(QIODevice *device, qint64 limit, bool *tooBig)
+{
+    *tooBig = false;
+    QByteArray out;
+    if (!device->isSequential() && device->size() - device->pos() > limit) {
+        *tooBig = true;
+        return out;
+    }
+    char buf[64 * 1024];
+    for (;;) {
+        const qint64 n = device->read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, qsizetype(n));
+        if (out.size() > limit) {
+            *tooBig = true;
+            out.clear();
+            break;
+        }
+    }
+    return out;
+}
+
 bool BankCsvReader::read(QIODevice *device)
 {
     m_rows.clear();
@@ -84,8 +107,9 @@ bool BankCsvReader::read(QIODevice *device)
         m_error = QStringLiteral("Файл списка банков не открыт для чтения.");
         return false;
     }
-    QByteArray bytes = device->read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes) {
+    bool tooBig = false;
+    QByteArray bytes = ReadBounded(device, kMaxBytes, &tooBig);
+    if (tooBig) {
         m_error = QStringLiteral("Список банков больше %1 МБ: это не список банков.").arg(kMaxBytes / (1024 * 1024));
         return false;
     }

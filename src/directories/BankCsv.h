@@ -26,6 +26,8 @@ int CsvFieldCount(const QString &line, QChar separator = QLatin1Char(';'));
 QString BankText(const QString &name, const QString &settlement, const QString &place);
 // Nine digits.
 bool IsBik(const QString &text);
+// The rest of a device, at most `limit` bytes; more sets *tooBig and stops.
+QByteArray ReadBounded(QIODevice *device, qint64 limit, bool *tooBig);
 
 // The bank list in the column layout of the Bank of Russia's BNKSEEK table,
 // as text in Windows-1251: a header line, then one bank per line, fields

@@ -112,8 +112,9 @@ bool BankListReader::read(QIODevice *device)
     m_error.clear();
     if (!device || !device->isReadable())
         return fail(QStringLiteral("Файл списка банков не открыт для чтения."));
-    const QByteArray bytes = device->read(kMaxUnpacked + 1);
-    if (bytes.size() > kMaxUnpacked)
+    bool tooBig = false;
+    const QByteArray bytes = ReadBounded(device, kMaxUnpacked, &tooBig);
+    if (tooBig)
         return fail(QStringLiteral("Файл больше %1 МБ: это не список банков.").arg(kMaxUnpacked / (1024 * 1024)));
     if (bytes.isEmpty())
         return fail(QStringLiteral("Файл списка банков пуст."));

@@ -60,8 +60,9 @@ bool Ed807Reader::read(QIODevice *device)
     m_error.clear();
     if (!device || !device->isReadable())
         return fail(QStringLiteral("Файл справочника БИК не открыт для чтения."));
-    const QByteArray bytes = device->read(kMaxBytes + 1);
-    if (bytes.size() > kMaxBytes)
+    bool tooBig = false;
+    const QByteArray bytes = ReadBounded(device, kMaxBytes, &tooBig);
+    if (tooBig)
         return fail(QStringLiteral("Файл справочника БИК больше %1 МБ.").arg(kMaxBytes / (1024 * 1024)));
 
     QXmlStreamReader xml;
