@@ -52,6 +52,10 @@ Result replace(TDataBase1 &data, QVector<BankRow> rows)
     }
     // Only the bank table is taken: the journal keeps its tables and its
     // current order, and each open or close costs a write of the lock file.
+    // Tables closed before (the open sequence's check) are left to their
+    // caller, which opens them next, so that a damaged table is offered for
+    // repair once.
+    const bool reopen = t.active() || data.PayerTable.active() || data.PaysTable.active();
     t.close();
     t.disableControls();
     try {
@@ -85,7 +89,8 @@ Result replace(TDataBase1 &data, QVector<BankRow> rows)
     }
     t.enableControls();
     t.close();
-    data.OpenAllTable();
+    if (reopen)
+        data.OpenAllTable();
     return r;
 }
 

@@ -25,7 +25,7 @@ struct Result {
 // Reads a list file of any kind the program takes (told by content).
 bool readFile(const QString &path, BankListReader &reader, QString *error);
 // Takes the bank table exclusively, replaces its rows and opens all tables
-// of the data module again, whatever happened.
+// of the data module again, whatever happened (unless all were closed).
 Result replace(TDataBase1 &data, QVector<BankRow> rows);
 Result importFile(TDataBase1 &data, const QString &path);
 
