@@ -158,14 +158,18 @@ Outcome fetch(const Request &rq)
     QObject::connect(&total, &QTimer::timeout, &loop, [&] {
         stop(QStringLiteral("Загрузка с сервера %1 не закончилась за %2 с.").arg(host, seconds(rq.limits.totalMs)));
     });
+    // The address the reply stands at: the reply's own may already show the target.
+    QUrl current = rq.url;
     QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl &to) {
         idle.start();
-        const QUrl target = reply->url().resolved(to);
-        if (redirectAllowed(reply->url(), target))
+        const QUrl target = current.resolved(to);
+        if (redirectAllowed(current, target)) {
+            current = target;
             Q_EMIT reply->redirectAllowed();
-        else
+        } else {
             stop(QStringLiteral("Сервер %1 перенаправил загрузку на «%2»: такой адрес не принимается.")
                      .arg(host, target.toDisplayString(QUrl::RemoveUserInfo)));
+        }
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         idle.start();

@@ -1,12 +1,16 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 and a free port, for the downloads.
 // Each path answers as told: a file, an error, a redirect, a body cut short,
-// or nothing at all (the connection is accepted and left hanging).
+// or nothing at all (the connection is accepted and left hanging). Given a
+// TLS configuration it speaks HTTPS.
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <memory>
 
 class HttpTestServer : public QObject {
 public:
@@ -23,13 +27,24 @@ public:
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
-    HttpTestServer()
+    explicit HttpTestServer(const QSslConfiguration *tls = nullptr)
     {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection())
+        if (tls) {
+            auto *ssl = new QSslServer;
+            ssl->setSslConfiguration(*tls);
+            m_server.reset(ssl);
+        } else {
+            m_server.reset(new QTcpServer);
+        }
+        // A TLS connection is pending only once its handshake is done.
+        const auto take = [this] {
+            while (QTcpSocket *s = m_server->nextPendingConnection())
                 serve(s);
-        });
-        m_server.listen(QHostAddress::LocalHost, 0);
+        };
+        connect(m_server.get(), &QTcpServer::newConnection, this, take);
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, take);
+        m_server->listen(QHostAddress::LocalHost, 0);
+        m_scheme = tls ? QStringLiteral("https") : QStringLiteral("http");
     }
     ~HttpTestServer() override
     {
@@ -38,9 +53,9 @@ public:
                 s->abort();
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_scheme).arg(m_server->serverPort()); }
     QString url(const QByteArray &path) const { return base() + QString::fromLatin1(path); }
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
 
     void file(const QByteArray &path, const QByteArray &body, const QByteArray &etag = {})
     {
@@ -87,7 +102,7 @@ private:
     {
         m_sockets.append(s);
         s->setParent(this);
-        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+        const auto consume = [this, s] {
             QByteArray &buffer = m_buffers[s];
             buffer += s->readAll();
             const qsizetype end = buffer.indexOf("\r\n\r\n");
@@ -105,7 +120,11 @@ private:
             }
             m_requests.append(req);
             answer(s, req);
-        });
+        };
+        connect(s, &QTcpSocket::readyRead, s, consume);
+        // A TLS socket comes after its handshake, its request maybe with it.
+        if (s->bytesAvailable() > 0)
+            consume();
     }
 
     void answer(QTcpSocket *s, const Request &req)
@@ -133,7 +152,8 @@ private:
         s->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    QString m_scheme;
     QHash<QByteArray, Route> m_routes;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;

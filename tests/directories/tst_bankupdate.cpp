@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QtTest>
 
 using namespace BankTest;
@@ -339,6 +341,40 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).size(), 5000);
         QVERIFY(DownloadFile(server.url("/big"), path));
         QVERIFY(!DownloadFile(server.url("/none"), path));
+    }
+
+    // HTTPS through Qt's TLS backend: a trusted server gives the file, an
+    // untrusted one an error, and a redirect from https to http is refused.
+    void httpsDownload()
+    {
+        QVERIFY(QSslSocket::supportsSsl());
+        const QSslCertificate cert(fixture(QStringLiteral("tls-cert.pem")));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(cert);
+        tls.setPrivateKey(QSslKey(fixture(QStringLiteral("tls-key.pem")), QSsl::Rsa));
+        HttpTestServer server(&tls);
+        HttpTestServer plain;
+        server.file("/newbik", "directory");
+        server.redirect("/down", plain.url("/newbik"));
+        plain.file("/newbik", "directory");
+        QTemporaryDir dir;
+        BankDownload::Request rq{QUrl(server.url("/newbik")), dir.filePath(QStringLiteral("got")), {5000, 10000, 4096}, {}, {}, false};
+
+        BankDownload::Outcome o = BankDownload::fetch(rq); // our test certificate is nobody's
+        QVERIFY2(!o.ok && o.error.contains(QStringLiteral("защищённое соединение")), qPrintable(o.error));
+
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(cert);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        o = BankDownload::fetch(rq);
+        const bool fetched = o.ok;
+        rq.url = QUrl(server.url("/down"));
+        const BankDownload::Outcome down = BankDownload::fetch(rq);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY2(fetched, qPrintable(o.error));
+        QVERIFY2(!down.ok && down.error.contains(QStringLiteral("не принимается")), qPrintable(down.error));
+        QCOMPARE(plain.count("/newbik"), 0);
     }
 
     // ---- the Bank of Russia's directory ------------------------------------------
