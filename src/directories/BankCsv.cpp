@@ -3,9 +3,31 @@
 #include "Cp1251.h"
 
 #include <QIODevice>
+#include <QStringDecoder>
 
 namespace {
 bool blank(QChar c) { return c.unicode() <= 0x20; }
+
+// The list is Windows-1251; one saved again by a spreadsheet may come in
+// UTF-8, which Windows-1251 Russian text practically never is by accident.
+QString decodeList(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    bool ascii = true;
+    for (char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return Cp1251::decode(bytes);
+}
 }
 
 QString ExtractCsvField(const QString &line, int number, QChar separator)
@@ -117,7 +139,7 @@ bool BankCsvReader::read(QIODevice *device)
     const qsizetype eof = bytes.indexOf('\x1a');
     if (eof >= 0)
         bytes.truncate(eof);
-    const QString text = Cp1251::decode(bytes);
+    const QString text = decodeList(bytes);
 
     qsizetype pos = 0;
     bool header = true;

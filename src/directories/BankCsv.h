@@ -30,8 +30,9 @@ bool IsBik(const QString &text);
 QByteArray ReadBounded(QIODevice *device, qint64 limit, bool *tooBig);
 
 // The bank list in the column layout of the Bank of Russia's BNKSEEK table,
-// as text in Windows-1251: a header line, then one bank per line, fields
-// separated by ";". Line ends CR LF, LF or CR; a character 26 ends the list.
+// as text in Windows-1251 (UTF-8 is recognised too): a header line, then one
+// bank per line, fields separated by ";". Line ends CR LF, LF or CR; a
+// character 26 ends the list.
 class BankCsvReader {
 public:
     // Lines that cannot be a bank (empty, too few fields, no name, a BIC that

@@ -147,6 +147,16 @@ private Q_SLOTS:
         QVERIFY(readBytes(csv({}, eol)).rows().isEmpty());
     }
 
+    // A list saved again in UTF-8 is read as such, with or without its mark.
+    void csvInUtf8()
+    {
+        const QByteArray list = (header() + QStringLiteral("\r\n")
+                                 + line(QStringLiteral("1"), QStringLiteral("Москва"), QStringLiteral("Банк"), QStringLiteral("044525225"), {}))
+                                    .toUtf8();
+        for (const QByteArray &bytes : {list, QByteArray("\xEF\xBB\xBF") + list})
+            QCOMPARE(texts(readBytes(bytes).rows()), QStringList{QStringLiteral("044525225||Банк г. Москва")});
+    }
+
     // The directory of the Bank of Russia: namespace, Windows-1251, entries
     // without accounts, several accounts, an excluded participant.
     void ed807Fixture()
