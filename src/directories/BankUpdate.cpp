@@ -53,7 +53,7 @@ struct Run {
         if (hooks.addLine)
             hooks.addLine(text);
     }
-    // The Part's failure line, then what happened, in words.
+    // The failure's line, then what happened, in words.
     Outcome failed(Outcome o, const QString &message, const QString &reason) const
     {
         line(message);
