@@ -154,6 +154,8 @@ int main(int argc, char **argv)
         });
     };
     const double readCsv = readOnly(csvPath), readXml = readOnly(xmlPath);
+    // Every timed import replaces 5,000 banks, as the shell's run below does.
+    BankImport::importFile(data, csvPath);
     const double ours = import(csvPath);
     const double oursXml = import(xmlPath);
 
