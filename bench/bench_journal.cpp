@@ -124,6 +124,7 @@ int main(int argc, char **argv)
     makeDatabase(db, count);
     std::printf("PaysDB.DB, %d orders: built in %.0f ms\n", count, ms(timer));
     RegWriteString(QStringLiteral("DataBasePath"), db + QLatin1Char('/'));
+    RegWriteString(QStringLiteral("BnkSprCbrUrl"), QString()); // no bank directory check from here
 
     // Start-up of the program, three runs (the first one warms the file cache).
     const QString pay = QCoreApplication::applicationDirPath() + QStringLiteral("/pay");

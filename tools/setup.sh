@@ -14,7 +14,7 @@ build="${KV_BUILD_DIR:-build}"
 
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-          libsqlite3-dev sqlite3 pxlib-dev
+          libsqlite3-dev sqlite3 pxlib-dev libzip-dev
           fonts-liberation2 poppler-utils xvfb xauth)
 case "$what" in
 fuzz) packages+=(clang libclang-rt-dev) ;;

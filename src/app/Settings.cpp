@@ -33,6 +33,12 @@ const QVector<Def> &all()
         {ReeEDate, Type::Date, false},
         {EraseSDate, Type::Date, false},
         {EraseEDate, Type::Date, false},
+        {BnkSprServer, Type::String, false},
+        {BnkSprCbrUrl, Type::String, false},
+        {BnkSprSource, Type::String, false},
+        {BnkSprEtag, Type::String, false},
+        {BnkSprLastModified, Type::String, false},
+        {BnkSprChecked, Type::Date, false},
     };
     return defs;
 }
@@ -53,6 +59,8 @@ QString defaultString(const char *name)
         return QStringLiteral("0");
     if (is(name, BnkSprDate))
         return QStringLiteral(" - - ");
+    if (is(name, BnkSprCbrUrl))
+        return QStringLiteral("https://www.cbr.ru/s/newbik");
     return QString();
 }
 
@@ -67,6 +75,8 @@ bool defaultBool(const char *name) { return is(name, CheckBoxMP); }
 
 double defaultDate(const char *name)
 {
+    if (is(name, BnkSprChecked))
+        return 0; // never
     const QDate today = Clock::today();
     if (is(name, ReeSDate))
         return Clock::toDays(Clock::addMonthsClamped(today, -1));

@@ -35,8 +35,18 @@ inline constexpr const char *ReeSDate = "ReeSDate";
 inline constexpr const char *ReeEDate = "ReeEDate";
 inline constexpr const char *EraseSDate = "EraseSDate";
 inline constexpr const char *EraseEDate = "EraseEDate";
+// Where the bank directory comes from: the vendor's server (base address,
+// empty by default) or else the Bank of Russia's BIC directory; which of the
+// two the stored version came from; the answer's validators for a
+// conditional request; the moment of the last silent check.
+inline constexpr const char *BnkSprServer = "BnkSprServer";
+inline constexpr const char *BnkSprCbrUrl = "BnkSprCbrUrl";
+inline constexpr const char *BnkSprSource = "BnkSprSource";
+inline constexpr const char *BnkSprEtag = "BnkSprEtag";
+inline constexpr const char *BnkSprLastModified = "BnkSprLastModified";
+inline constexpr const char *BnkSprChecked = "BnkSprChecked";
 
-// All 21, in the order of the settings table.
+// The 21 of the original program, then those of the bank directory's source.
 const QVector<Def> &all();
 
 // Defaults. Text, number and Boolean defaults are fixed; the four dates are

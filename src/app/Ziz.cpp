@@ -1,7 +1,9 @@
 #include "Ziz.h"
 
 #include "BankEdit.h"
+#include "BankImport.h"
 #include "BankSpr.h"
+#include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "GuiSeams.h"
@@ -17,6 +19,7 @@
 #include "Prompt.h"
 #include "Setting.h"
 #include "TableDefs.h"
+#include "UnitBankSprUpdate.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -60,8 +63,12 @@ namespace ZizStartup {
 void runBatch(TDataBase1 &data, const QStringList &arguments)
 {
     guarded([&] { data.CreateDataBaseAndOpenAllTable(); });
-    // The bank list import joins here with the bank directory update.
-    Q_UNUSED(arguments);
+    // A failed import shows nothing and changes nothing.
+    bool imported = false;
+    if (arguments.size() > 2)
+        guarded([&] { imported = BankImport::importFile(data, arguments.at(2)).ok; });
+    if (imported)
+        Prompt::messageBox(QString(), QStringLiteral("Справочник банков импортирован"), Prompt::Ok);
     guarded([&] { data.DataModuleDestroy(); });
 }
 
@@ -116,6 +123,7 @@ int Ziz(int argc, char *argv[])
     TPaySelectForm journal;
     TDataBase1 data;
     DbMaintenance::install(data);
+    InstallBankSprUpdate(data);
     journal.bindData(data);
 
     if (ZizStartup::modeFor(QCoreApplication::arguments()) == ZizStartup::Mode::BankImport) {

@@ -6,6 +6,7 @@
 #include "DbListView.h"
 #include "DirectoryIcons.h"
 #include "Prompt.h"
+#include "UnitBankSprUpdate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -86,6 +87,8 @@ TBankSprForm::TBankSprForm(QWidget *parent) : QDialog(parent)
     ToolBar1->addSeparator();
     AutoFullButton = toolButton(ToolBar1, "AutoFullButton", QStringLiteral("Заполнить"),
                                 QStringLiteral("Автоматическое заполнение справочника\r\nзаписями из платежных поручений"), DirectoryIcons::Fill);
+    ToolBar1->addSeparator();
+    ButtonUpdateFromInet = toolButton(ToolBar1, "ButtonUpdateFromInet", QStringLiteral("Обновить"), QString(), DirectoryIcons::Update);
     page->addWidget(ToolBar1);
 
     auto *body = new QVBoxLayout;
@@ -166,6 +169,7 @@ TBankSprForm::TBankSprForm(QWidget *parent) : QDialog(parent)
     on(DeleteButton, &QToolButton::clicked, &TBankSprForm::DeleteButtonClick);
     on(DeleteAllButton, &QToolButton::clicked, &TBankSprForm::DeleteAllButtonClick);
     on(AutoFullButton, &QToolButton::clicked, &TBankSprForm::AutoFullButtonClick);
+    on(ButtonUpdateFromInet, &QToolButton::clicked, &TBankSprForm::ButtonUpdateFromInetClick);
     on(AddMenu, &QAction::triggered, &TBankSprForm::AddButtonClick);
     on(EditMenu, &QAction::triggered, &TBankSprForm::EditButtonClick);
     on(DeleteMenu, &QAction::triggered, &TBankSprForm::DeleteButtonClick);
@@ -263,6 +267,14 @@ void TBankSprForm::AutoFullButtonClick()
 {
     if (m_data && m_data->BankTable.active() && m_data->PayerTable.active())
         BankDirectory::fillFromPayers(m_data->PayerTable, m_data->BankTable);
+    focusList();
+}
+
+void TBankSprForm::ButtonUpdateFromInetClick()
+{
+    // The update window belongs to this window and goes when it closes.
+    if (ShowBankSprUpdate(this) && m_data && m_data->BankTable.active())
+        m_data->BankTable.first();
     focusList();
 }
 

@@ -30,11 +30,12 @@ public:
     void DeleteButtonClick();
     void DeleteAllButtonClick();
     void AutoFullButtonClick();
+    void ButtonUpdateFromInetClick(); // the bank directory update window
     void RxDBGridDblClick();
     void FormActivate();
 
     QToolBar *ToolBar1;
-    QToolButton *AddButton, *EditButton, *DeleteButton, *DeleteAllButton, *AutoFullButton;
+    QToolButton *AddButton, *EditButton, *DeleteButton, *DeleteAllButton, *AutoFullButton, *ButtonUpdateFromInet;
     QLabel *Label1;
     QComboBox *RxDBLookupCombo2; // by name
     QComboBox *RxDBLookupCombo1; // by BIC

@@ -72,6 +72,21 @@ QPixmap draw(DirectoryIcons::Kind kind, int size)
         card(p, QRectF(3.5, 6.5, 12, 8));
         cross(p, QPointF(9.5, 10.5), 3.5);
         break;
+    case DirectoryIcons::Update: {
+        // A card with a circular arrow: fetched anew.
+        card(p, QRectF(0.5, 5.5, 11, 9));
+        p.setPen(QPen(QColor(30, 110, 200), 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(7.5, 1, 7.5, 7.5), 90 * 16, 270 * 16);
+        p.setBrush(QColor(30, 110, 200));
+        QPainterPath head;
+        head.moveTo(11.25, -0.4);
+        head.lineTo(13.8, 1);
+        head.lineTo(11.25, 2.4);
+        head.closeSubpath();
+        p.drawPath(head);
+        break;
+    }
     case DirectoryIcons::Fill:
         card(p, QRectF(1.5, 6.5, 13, 9));
         p.setPen(QPen(QColor(30, 110, 200), 2.2, Qt::SolidLine, Qt::RoundCap));

@@ -4,6 +4,6 @@
 // Small pictures of the directories' tool bars, drawn in code so that the
 // program needs no picture files.
 namespace DirectoryIcons {
-enum Kind { Add, Edit, Copy, Delete, DeleteAll, Fill };
+enum Kind { Add, Edit, Copy, Delete, DeleteAll, Fill, Update };
 QIcon icon(Kind kind);
 }

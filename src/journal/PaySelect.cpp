@@ -24,6 +24,7 @@
 #include "Setting.h"
 #include "Settings.h"
 #include "TableDefs.h"
+#include "UnitBankSprUpdate.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -180,6 +181,7 @@ void TPaySelectForm::buildActions()
     ReferenceBankMenu = action("ReferenceBankMenu", QStringLiteral("Справочник банков"), &TPaySelectForm::ReferenceBankMenuClick);
     ReferencePayGetterMenu = action("ReferencePayGetterMenu", QStringLiteral("Справочник плательщиков/получателей"),
                                     &TPaySelectForm::ReferencePayGetterMenuClick);
+    MenuBankSprUpdate = action("MenuBankSprUpdate", QStringLiteral("Обновить справочник банков"), &TPaySelectForm::MenuBankSprUpdateClick);
 
     // The list's pop-up menu; its keys work while the list has the focus.
     AddMenu = action("AddMenu", QStringLiteral("Добавить"), &TPaySelectForm::AddButtonClick);
@@ -214,6 +216,7 @@ void TPaySelectForm::buildMenus()
     imports->addAction(action("ImportBisnes6Menu", QStringLiteral("Импорт из БИЗНЕС ПАК 6.00"), &TPaySelectForm::ImportBisnes6MenuClick));
     imports->addAction(action("pay184xlsInport", QStringLiteral("Импорт из pay184.xls"), &TPaySelectForm::pay184xlsInportClick));
     imports->addAction(action("OtherImportMenu", QStringLiteral("Прочий импорт"), &TPaySelectForm::OtherImportMenuClick));
+    service->addAction(MenuBankSprUpdate);
     service->addSeparator();
     service->addAction(MenuOpenBC);
 
@@ -724,6 +727,12 @@ void TPaySelectForm::OptionsButtonClick()
 }
 
 void TPaySelectForm::ExitButtonClick() { close(); }
+
+void TPaySelectForm::MenuBankSprUpdateClick()
+{
+    ShowBankSprUpdate(this);
+    focusList();
+}
 
 void TPaySelectForm::MenuOpenBCClick()
 {

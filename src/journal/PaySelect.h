@@ -62,6 +62,7 @@ public:
     void OtherImportMenuClick();
     void ReferenceBankMenuClick();      // the bank directory
     void ReferencePayGetterMenuClick(); // the payer directory, to browse
+    void MenuBankSprUpdateClick();  // the bank directory update window
 
     // Every 3 s: orders other copies wrote, never waiting long nor showing a message.
     void PeerTimerTimer();
@@ -115,7 +116,7 @@ private:
     QAction *ViewAll = nullptr, *ViewYear = nullptr, *ViewMonth = nullptr;
     QAction *ReeRepMenu = nullptr, *ReeRepSMenu = nullptr;
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
-    QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr;
+    QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr, *MenuBankSprUpdate = nullptr;
     QAction *ReferenceBankMenu = nullptr, *ReferencePayGetterMenu = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
     QMenu *PopupMenu = nullptr;

@@ -5,6 +5,7 @@
 #include "DbDateEdit.h"
 #include "GuiSeams.h"
 #include "KvError.h"
+#include "PayerSpr.h"
 #include "Prompt.h"
 #include "RegWorksUnit.h"
 #include "Settings.h"
@@ -26,7 +27,10 @@
 
 #include <climits>
 
-std::function<bool()> TReeRepDialog::selectPayerHook;
+// The payer directory, shown as it is: OK means its current row was chosen.
+std::function<bool()> TReeRepDialog::selectPayerHook = [] {
+    return PayerSprForm && Modal::exec(PayerSprForm) == QDialog::Accepted;
+};
 
 namespace {
 

@@ -94,7 +94,7 @@ private Q_SLOTS:
     void defaultsOfAllSettings()
     {
         Clock::setNow(QDateTime(QDate(2024, 3, 31), QTime(10, 0)));
-        QCOMPARE(Settings::all().size(), 21);
+        QCOMPARE(Settings::all().size(), 27);
         int dialog = 0;
         for (const auto &d : Settings::all())
             dialog += d.dialog;
@@ -104,6 +104,9 @@ private Q_SLOTS:
         QCOMPARE(Settings::defaultInteger(Settings::EditPayNextNumber), 1);
         QVERIFY(Settings::defaultBool(Settings::CheckBoxMP));
         QVERIFY(!Settings::defaultBool(Settings::CheckBoxLittleFont));
+        QCOMPARE(Settings::defaultString(Settings::BnkSprServer), QString());
+        QCOMPARE(Settings::defaultString(Settings::BnkSprCbrUrl), QStringLiteral("https://www.cbr.ru/s/newbik"));
+        QCOMPARE(Settings::defaultDate(Settings::BnkSprChecked), 0.0);
         // Month arithmetic clamps the day: 31 March - 1 month = 29 February (leap year).
         QCOMPARE(Clock::fromDays(Settings::defaultDate(Settings::ReeSDate)).date(), QDate(2024, 2, 29));
         QCOMPARE(Clock::fromDays(Settings::defaultDate(Settings::ReeEDate)).date(), QDate(2024, 3, 31));

@@ -16,6 +16,7 @@
 #include "Setting.h"
 #include "TableDefs.h"
 #include "TestSupport.h"
+#include "UnitBankSprUpdate.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -250,7 +251,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("AddButton=Добавить=Добавить новый банк"), QStringLiteral("EditButton=Изменить=Изменить выбранный банк"),
                               QStringLiteral("DeleteButton=Удалить=Удалить выбранный банк"),
                               QStringLiteral("DeleteAllButton=Удалить все=Полностью очистить справочник"), QStringLiteral("|"),
-                              QStringLiteral("AutoFullButton=Заполнить=Автоматическое заполнение справочника\nзаписями из платежных поручений")}));
+                              QStringLiteral("AutoFullButton=Заполнить=Автоматическое заполнение справочника\nзаписями из платежных поручений"),
+                              QStringLiteral("|"), QStringLiteral("ButtonUpdateFromInet=Обновить=")}));
         QCOMPARE(w.AutoFullButton->property("hint").toString(),
                  QStringLiteral("Автоматическое заполнение справочника\r\nзаписями из платежных поручений"));
         QCOMPARE(w.RxDBLookupCombo2->property("hint").toString(), QStringLiteral("Используйте для быстрого \r\nпоиска по названию"));
@@ -270,6 +272,16 @@ private Q_SLOTS:
         QCOMPARE(w.OkButton->text(), QStringLiteral("Выбрать"));
         QCOMPARE(w.CancelButton->text(), QStringLiteral("Отмена"));
         QCOMPARE(statusText(w.StatusBar1), QStringLiteral("    INS - Добавить        Del - Удалить"));
+        // "Обновить" shows the update window, owned by this window.
+        QList<QWidget *> owners;
+        a.answer([&](QDialog *d) {
+            if (qobject_cast<TFormBankSprUpdate *>(d))
+                owners << d->parentWidget();
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(w.ButtonUpdateFromInet, Qt::LeftButton);
+        QCOMPARE(owners, QList<QWidget *>{&w});
+        a.answer({});
         QStringList menu;
         for (QAction *m : w.PopupMenu->actions())
             menu << m->text() + QLatin1Char(' ') + m->shortcut().toString();

@@ -1,0 +1,1 @@
+kv_add_bench(bench_bankimport SOURCES bench_bankimport.cpp LIBS kv_benchcommon kv_bankupdate kv_maintenance)
