@@ -57,6 +57,9 @@ public:
     void ImportBisnes6MenuClick(); // the imports of payers and recipients
     void pay184xlsInportClick();
     void OtherImportMenuClick();
+    void ErasePaysMenuClick();     // the purge of a period
+    void NHelpMenuClick();         // the help book's contents
+    void AboutButtonClick();       // the About window
 
     // The start-up timer's step: print form, list shown, open sequence.
     void DataBaseOpenTimerTimer();
