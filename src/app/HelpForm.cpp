@@ -174,6 +174,7 @@ void THelpForm::loadContents()
             parents.removeLast();
         auto *item = parents.isEmpty() ? new QTreeWidgetItem(ContentsTree) : new QTreeWidgetItem(parents.constLast());
         item->setText(0, text.trimmed());
+        item->setToolTip(0, text.trimmed()); // the pane may be too narrow for it
         item->setData(0, Qt::UserRole, href);
         if (!m_items.contains(HelpBook::pageOf(href)))
             m_items.insert(HelpBook::pageOf(href), item);

@@ -197,13 +197,15 @@ private Q_SLOTS:
         QCOMPARE(storedDate("EraseSDate"), QDate(2021, 3, 5));
     }
 
-    void noKeepsTheWindowOpen()
+    // No keeps the window open with its dates; a period whose start is
+    // after its end deletes nothing and still reports success.
+    void noThenAnEmptyPeriod()
     {
         Journal j;
         j.open();
-        j.add(1, QDate(2020, 6, 1));
+        j.add(1, QDate(2023, 6, 15));
         j.show();
-        j.setPeriod(QStringLiteral("01.01.2020"), QStringLiteral("31.12.2020"));
+        j.setPeriod(QStringLiteral("31.12.2023"), QStringLiteral("01.01.2023"));
         PromptScript prompts;
         prompts.answer(Prompt::No);
         j.erase->PurgButton->click();
@@ -212,8 +214,15 @@ private Q_SLOTS:
         QCOMPARE(prompts.shown().first().buttons, int(Prompt::Yes | Prompt::No));
         QCOMPARE(prompts.shown().first().icon, Prompt::Warning);
         QVERIFY(j.erase->isVisible());
-        QCOMPARE(j.erase->StartDateEdit->text(), QStringLiteral("01.01.2020"));
+        QCOMPARE(j.erase->StartDateEdit->text(), QStringLiteral("31.12.2023"));
         QCOMPARE(j.stored(), 1);
+
+        prompts.answer(Prompt::Yes);
+        prompts.answer(Prompt::Ok);
+        j.erase->PurgButton->click();
+        QCOMPARE(prompts.texts(), (QStringList{kQuestion, kQuestion, kDone}));
+        QCOMPARE(j.stored(), 1);
+        QVERIFY(!j.erase->isVisible());
     }
 
     // With the journal showing the last month, an older period is purged
@@ -247,22 +256,6 @@ private Q_SLOTS:
         QCOMPARE(storedDate("EraseEDate"), QDate(2023, 12, 31));
         j.form->ViewAllClick();
         QCOMPARE(j.listed(), 4); // 1, 5 (no date), 6, 7
-    }
-
-    void startAfterEndStillReportsSuccess()
-    {
-        Journal j;
-        j.open();
-        j.add(1, QDate(2023, 6, 15));
-        j.show();
-        j.setPeriod(QStringLiteral("31.12.2023"), QStringLiteral("01.01.2023"));
-        PromptScript prompts;
-        prompts.answer(Prompt::Yes);
-        prompts.answer(Prompt::Ok);
-        j.erase->PurgButton->click();
-        QCOMPARE(prompts.texts(), (QStringList{kQuestion, kDone}));
-        QCOMPARE(j.stored(), 1);
-        QVERIFY(!j.erase->isVisible());
     }
 
     // A box that holds no date refuses the purge before the question.
