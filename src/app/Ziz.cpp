@@ -1,12 +1,15 @@
 #include "Ziz.h"
 
+#include "About.h"
 #include "BankEdit.h"
 #include "BankImport.h"
 #include "BankSpr.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
+#include "ErasePay.h"
 #include "GuiSeams.h"
+#include "HelpForm.h"
 #include "ImportBisnes.h"
 #include "ImportExcel.h"
 #include "ImportPayExcel.h"
@@ -104,6 +107,8 @@ void prepareApplication()
     // window shows its own caption; the journal's is the program's title.
     QCoreApplication::setApplicationVersion(QStringLiteral(KV_VERSION_STRING));
     QCoreApplication::instance()->setProperty("helpFile", QStringLiteral("Ziz.hlp"));
+    // F1 on every window opens the help book beside the program.
+    Help::install();
     // The program speaks Russian whatever the system's language.
     installQtTranslations();
 }
@@ -143,6 +148,8 @@ int Ziz(int argc, char *argv[])
     new TImportPayExcelForm(&journal);
     new TImportExcelForm(&journal);
     new TPrintForm(&journal);
+    new TAboutForm(&journal);
+    new TErasePayForm(&journal);
 
     // The journal's start-up timer opens the database once it is shown.
     journal.show();

@@ -1,5 +1,6 @@
 #include "PaySelect.h"
 
+#include "About.h"
 #include "AppPaths.h"
 #include "BankSpr.h"
 #include "Clock.h"
@@ -7,7 +8,10 @@
 #include "DbDateEdit.h"
 #include "DbError.h"
 #include "DbListView.h"
+#include "ErasePay.h"
+#include "FileVersionInfo.h"
 #include "GuiSeams.h"
+#include "HelpForm.h"
 #include "ImportBisnes.h"
 #include "ImportExcel.h"
 #include "ImportPayExcel.h"
@@ -25,7 +29,6 @@
 #include "Settings.h"
 #include "TableDefs.h"
 #include "UnitBankSprUpdate.h"
-#include "Version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -98,7 +101,7 @@ QElapsedTimer &TPaySelectForm::processClock()
 QString TPaySelectForm::captionFor(const QString &bankDirDate)
 {
     // The "C" of "Cправочник" is a Latin letter, as it always was.
-    return QStringLiteral("Квитон ") + QStringLiteral(KV_VERSION_STRING) + QStringLiteral(". Cправочник банков от: ")
+    return QStringLiteral("Квитон ") + ProgramVersion::fileVersion() + QStringLiteral(". Cправочник банков от: ")
            + bankDirDate;
 }
 
@@ -216,9 +219,18 @@ void TPaySelectForm::buildMenus()
     imports->addAction(action("ImportBisnes6Menu", QStringLiteral("Импорт из БИЗНЕС ПАК 6.00"), &TPaySelectForm::ImportBisnes6MenuClick));
     imports->addAction(action("pay184xlsInport", QStringLiteral("Импорт из pay184.xls"), &TPaySelectForm::pay184xlsInportClick));
     imports->addAction(action("OtherImportMenu", QStringLiteral("Прочий импорт"), &TPaySelectForm::OtherImportMenuClick));
+    service->addAction(action("ErasePaysMenu", QStringLiteral("Очистка журнала поручений"), &TPaySelectForm::ErasePaysMenuClick));
     service->addAction(MenuBankSprUpdate);
     service->addSeparator();
     service->addAction(MenuOpenBC);
+    QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    // F1 itself opens the page of the focused control (Help::install), the
+    // item the contents.
+    QAction *contents = action("NHelpMenu", QStringLiteral("Помощь"), &TPaySelectForm::NHelpMenuClick);
+    contents->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addAction(contents);
+    help->addAction(action("AboutMenu", QStringLiteral("О программе..."), &TPaySelectForm::AboutButtonClick));
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -776,5 +788,23 @@ void TPaySelectForm::ReferencePayGetterMenuClick()
 {
     if (PayerSprForm)
         Modal::exec(PayerSprForm); // to browse and keep: the choice is not used
+    focusList();
+}
+
+// ---- Purge, help, About -------------------------------------------------------
+
+void TPaySelectForm::ErasePaysMenuClick()
+{
+    if (ErasePayForm)
+        ErasePayForm->ShowModal();
+    focusList();
+}
+
+void TPaySelectForm::NHelpMenuClick() { Help::showContents(); }
+
+void TPaySelectForm::AboutButtonClick()
+{
+    if (AboutForm)
+        AboutForm->ShowModal();
     focusList();
 }

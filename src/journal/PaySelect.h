@@ -63,6 +63,9 @@ public:
     void ReferenceBankMenuClick();      // the bank directory
     void ReferencePayGetterMenuClick(); // the payer directory, to browse
     void MenuBankSprUpdateClick();  // the bank directory update window
+    void ErasePaysMenuClick();     // the purge of a period
+    void NHelpMenuClick();         // the help book's contents
+    void AboutButtonClick();       // the About window
 
     // Every 3 s: orders other copies wrote, never waiting long nor showing a message.
     void PeerTimerTimer();

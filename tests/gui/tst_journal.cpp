@@ -223,7 +223,7 @@ private Q_SLOTS:
         for (QAction *m : j.form->menuBar()->actions())
             menus << m->text();
         QCOMPARE(menus, (QStringList{QStringLiteral("Платежное поручение"), QStringLiteral("Вид"), QStringLiteral("Справочники"),
-                                     QStringLiteral("Печать"), QStringLiteral("Сервис")}));
+                                     QStringLiteral("Печать"), QStringLiteral("Сервис"), QStringLiteral("&Помощь")}));
         const QPair<const char *, int> help[] = {{"AddNewMenu", 1010}, {"EditMenu1", 1020}, {"CopyMenu", 1030},
                                                  {"DelMenu1", 1040}, {"PrintMenu1", 1060}};
         for (const auto &[name, topic] : help)

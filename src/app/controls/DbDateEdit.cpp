@@ -70,6 +70,15 @@ DbDateEdit::DbDateEdit(QWidget *parent)
 
 void DbDateEdit::bind(DbDataSource *source, const QString &fieldName) { m_link->bind(source, fieldName); }
 
+void DbDateEdit::setStandalone(bool standalone)
+{
+    m_standalone = standalone;
+    m_edit->setReadOnly(!editable());
+    m_button->setEnabled(editable());
+}
+
+bool DbDateEdit::editable() const { return m_standalone || m_link->canModify(); }
+
 QString DbDateEdit::text() const { return m_edit->displayText(); }
 
 void DbDateEdit::setText(const QString &text) { m_edit->setText(text); }
@@ -93,7 +102,7 @@ bool DbDateEdit::isZero() const
 
 QString DbDateEdit::commit()
 {
-    if (!m_link->canModify() || isBlank() || (m_zeroAllowed && isZero()))
+    if (!editable() || isBlank() || (m_zeroAllowed && isZero()))
         return QString();
     const QString t = text();
     // Day and month whole, the year in two digits: the century is ours to add.
@@ -121,9 +130,8 @@ bool DbDateEdit::isReadOnly() const { return m_edit->isReadOnly(); }
 void DbDateEdit::load(DbField *field)
 {
     setDate(field ? field->asDate() : QDate());
-    const bool editable = m_link->canModify();
-    m_edit->setReadOnly(!editable);
-    m_button->setEnabled(editable);
+    m_edit->setReadOnly(!editable());
+    m_button->setEnabled(editable());
 }
 
 void DbDateEdit::store()
@@ -199,7 +207,7 @@ QCalendarWidget *DbDateEdit::calendar()
         box->addWidget(m_calendar);
         const auto pick = [this](const QDate &d) {
             hideCalendar();
-            if (m_link->canModify())
+            if (editable())
                 setDate(d);
             m_edit->setFocus(Qt::OtherFocusReason);
         };
@@ -211,7 +219,7 @@ QCalendarWidget *DbDateEdit::calendar()
 
 void DbDateEdit::showCalendar()
 {
-    if (!m_link->canModify())
+    if (!editable())
         return;
     QCalendarWidget *cal = calendar();
     const QDate d = date();

@@ -43,6 +43,11 @@ public:
     bool isComplete() const; // every position filled
     bool isZero() const;     // a lone "0", the rest blank
 
+    // A box of its own, bound to no field (a period chosen in a window):
+    // always editable; the window reads date().
+    void setStandalone(bool standalone);
+    bool standalone() const { return m_standalone; }
+
     void setZeroAllowed(bool allowed) { m_zeroAllowed = allowed; }
     bool zeroAllowed() const { return m_zeroAllowed; }
     // Makes the text good before a post: expands a two-digit year and writes
@@ -71,6 +76,7 @@ private:
     void load(DbField *field);
     void store();
     void leave();
+    bool editable() const;
     DbFieldLink *m_link;
     QLineEdit *m_edit;
     QToolButton *m_button;
@@ -78,4 +84,5 @@ private:
     QCalendarWidget *m_calendar = nullptr;
     bool m_leaving = false;
     bool m_zeroAllowed = false;
+    bool m_standalone = false;
 };
