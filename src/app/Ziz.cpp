@@ -1,5 +1,7 @@
 #include "Ziz.h"
 
+#include "BankExport.h"
+#include "BankStatement.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
@@ -93,6 +95,8 @@ int Ziz(int argc, char *argv[])
     new TImportPayExcelForm(&journal);
     new TImportExcelForm(&journal);
     new TPrintForm(&journal);
+    new TBankExportForm(&journal);
+    new TBankStatementForm(&journal);
 
     // The journal's start-up timer opens the database once it is shown.
     journal.show();

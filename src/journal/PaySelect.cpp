@@ -1,6 +1,8 @@
 #include "PaySelect.h"
 
 #include "AppPaths.h"
+#include "BankExport.h"
+#include "BankStatement.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbDateEdit.h"
@@ -174,6 +176,10 @@ void TPaySelectForm::buildActions()
     PrintMenu1 = action("PrintMenu1", QStringLiteral("Печать платежного поручения"), &TPaySelectForm::PrintButtonClick, 1060);
     SettingMenu = action("SettingMenu", QStringLiteral("Настройки"), &TPaySelectForm::OptionsButtonClick);
     MenuOpenBC = action("MenuOpenBC", QStringLiteral("Открыть папку с резервными копиями"), &TPaySelectForm::MenuOpenBCClick);
+    ExportBankMenu = action("ExportBankMenu", QStringLiteral("Выгрузить в банк..."), &TPaySelectForm::ExportBankMenuClick);
+    ImportStatementMenu = action("ImportStatementMenu", QStringLiteral("Загрузить выписку из банка..."),
+                                 &TPaySelectForm::ImportStatementMenuClick);
+    ExportSelectedMenu = action("ExportSelectedMenu", QStringLiteral("Выгрузить в банк..."), &TPaySelectForm::ExportSelectedMenuClick);
 
     // The list's pop-up menu; its keys work while the list has the focus.
     AddMenu = action("AddMenu", QStringLiteral("Добавить"), &TPaySelectForm::AddButtonClick);
@@ -205,12 +211,15 @@ void TPaySelectForm::buildMenus()
     imports->addAction(action("ImportBisnes6Menu", QStringLiteral("Импорт из БИЗНЕС ПАК 6.00"), &TPaySelectForm::ImportBisnes6MenuClick));
     imports->addAction(action("pay184xlsInport", QStringLiteral("Импорт из pay184.xls"), &TPaySelectForm::pay184xlsInportClick));
     imports->addAction(action("OtherImportMenu", QStringLiteral("Прочий импорт"), &TPaySelectForm::OtherImportMenuClick));
+    service->addActions({ExportBankMenu, ImportStatementMenu});
     service->addSeparator();
     service->addAction(MenuOpenBC);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     PopupMenu->addActions({AddMenu, EditMenu, DelMenu});
+    PopupMenu->addSeparator();
+    PopupMenu->addAction(ExportSelectedMenu);
 }
 
 void TPaySelectForm::buildToolBar()
@@ -300,9 +309,18 @@ void TPaySelectForm::buildList()
         s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return s;
     };
+    // New, printed, or debited by the bank (a statement gave its date).
+    const auto printedOrDebited = [](const DbListRow &row) {
+        if (!row.value(QStringLiteral("SpisDate")).isNull())
+            return 2;
+        return row.value(QStringLiteral("Print")).toBool() ? 1 : 0;
+    };
     PaySelectDBGrid1->setColumns({
-        DbListColumn::picture(QStringLiteral("Print"), QStringLiteral(" "), 22, JournalIcons::icon(JournalIcons::Printed),
-                              QStringLiteral("Распечатано"), JournalIcons::icon(JournalIcons::NewOrder), QStringLiteral("Новое ПП")),
+        DbListColumn::pictures(QStringLiteral(" "), 22,
+                               {JournalIcons::icon(JournalIcons::NewOrder), JournalIcons::icon(JournalIcons::Printed),
+                                JournalIcons::icon(JournalIcons::Debited)},
+                               {QStringLiteral("Новое ПП"), QStringLiteral("Распечатано"), QStringLiteral("Списано со счета")},
+                               printedOrDebited),
         DbListColumn::text(QStringLiteral("Num"), QStringLiteral("Номер"), 47, right),
         DbListColumn::text(QStringLiteral("Date"), QStringLiteral("Дата"), 83),
         DbListColumn::text(QStringLiteral("Sum"), QStringLiteral("Сумма"), 75, right),
@@ -311,6 +329,7 @@ void TPaySelectForm::buildList()
         DbListColumn::text(QStringLiteral("Dest"), QStringLiteral("Назначение платежа"), 80, Qt::AlignLeft | Qt::AlignVCenter, oneLine),
     });
     PaySelectDBGrid1->addActions({AddMenu, EditMenu, DelMenu});
+    PaySelectDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection); // Ctrl and Shift choose orders to export
     PaySelectDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaySelectDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu->popup(PaySelectDBGrid1->viewport()->mapToGlobal(at)); });
@@ -656,5 +675,46 @@ void TPaySelectForm::OtherImportMenuClick()
 {
     if (ImportExcelForm)
         ImportExcelForm->ShowModal();
+    focusList();
+}
+
+// ---- Exchange with the internet bank ------------------------------------------
+
+QVector<qint64> TPaySelectForm::selectedOrderIds() const
+{
+    QVector<qint64> ids;
+    DbTable *t = pays();
+    const DbField *id = t && t->active() ? t->findField(QStringLiteral("Id")) : nullptr;
+    if (!id)
+        return ids;
+    QList<int> rows = PaySelectDBGrid1->selectedRecNos();
+    if (rows.isEmpty() && t->recordCount() > 0 && t->state() != DbTable::Insert)
+        rows << t->recNo();
+    for (const int recNo : std::as_const(rows)) {
+        const QVariant v = t->valueAt(recNo, id->index());
+        if (!v.isNull())
+            ids << v.toLongLong();
+    }
+    return ids;
+}
+
+void TPaySelectForm::ExportBankMenuClick()
+{
+    if (BankExportForm)
+        BankExportForm->ExportPeriod();
+    focusList();
+}
+
+void TPaySelectForm::ExportSelectedMenuClick()
+{
+    if (BankExportForm)
+        BankExportForm->ExportOrders(selectedOrderIds());
+    focusList();
+}
+
+void TPaySelectForm::ImportStatementMenuClick()
+{
+    if (BankStatementForm)
+        BankStatementForm->ImportStatement();
     focusList();
 }

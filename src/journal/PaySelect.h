@@ -57,6 +57,13 @@ public:
     void ImportBisnes6MenuClick(); // the imports of payers and recipients
     void pay184xlsInportClick();
     void OtherImportMenuClick();
+    // Exchange with the internet bank: the orders of a period, the orders
+    // chosen in the list, and the bank's statement.
+    void ExportBankMenuClick();
+    void ExportSelectedMenuClick();
+    void ImportStatementMenuClick();
+    // The ids of the orders chosen in the list (the current one when none is).
+    QVector<qint64> selectedOrderIds() const;
 
     // The start-up timer's step: print form, list shown, open sequence.
     void DataBaseOpenTimerTimer();
@@ -100,6 +107,7 @@ private:
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
     QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
+    QAction *ExportBankMenu = nullptr, *ImportStatementMenu = nullptr, *ExportSelectedMenu = nullptr;
     QMenu *PopupMenu = nullptr;
     QStackedWidget *m_stack = nullptr;
 
