@@ -4,12 +4,14 @@
 #include "Cp866.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,31 +92,29 @@ QStringList BankExchangeReader::headerValues(QStringView key) const
     return out;
 }
 
-BankExchangeReader::Encoding BankExchangeReader::detectEncoding(const QByteArray &bytes)
+QVector<BankExchangeReader::Encoding> BankExchangeReader::likelyEncodings(const QByteArray &bytes)
 {
     // The header and the first documents are enough to tell.
     const QByteArray head = bytes.left(64 * 1024);
     static const QString words[] = {QStringLiteral("ВерсияФормата"), QStringLiteral("Кодировка"), kDocumentStart,
                                     kDocumentEnd, kAccountStart, kEndOfFile, QStringLiteral("Отправитель"),
                                     QStringLiteral("Номер="), QStringLiteral("Сумма=")};
-    const auto score = [&](Encoding e) {
+    QVector<std::pair<qsizetype, Encoding>> scored;
+    for (Encoding e : {Windows1251, Utf8, Dos866}) {
         const QString text = decode(head, e);
         qsizetype n = 0;
         for (const QString &w : words)
             n += text.count(w);
-        return n;
-    };
-    Encoding best = Windows1251;
-    qsizetype bestScore = score(Windows1251);
-    for (Encoding e : {Utf8, Dos866}) {
-        const qsizetype s = score(e);
-        if (s > bestScore) {
-            best = e;
-            bestScore = s;
-        }
+        scored.append({-n, e});
     }
-    return best;
+    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<Encoding> out;
+    for (const auto &[score, e] : scored)
+        out << e;
+    return out;
 }
+
+BankExchangeReader::Encoding BankExchangeReader::detectEncoding(const QByteArray &bytes) { return likelyEncodings(bytes).constFirst(); }
 
 QString BankExchangeReader::decode(const QByteArray &bytes, Encoding encoding)
 {
@@ -159,11 +159,36 @@ bool BankExchangeReader::read(const QByteArray &input)
         bytes.remove(0, 3);
     if (bytes.trimmed().isEmpty())
         return fail(QStringLiteral("Файл пуст."));
-    m_encoding = detectEncoding(bytes);
-    const QString text = decode(bytes, m_encoding);
+    // The likeliest code page first; words of the format spelled in another
+    // page inside the values cannot mislead it, because only a page under
+    // which the whole file reads is taken.
+    QString firstError;
+    for (const Encoding e : likelyEncodings(bytes)) {
+        if (parse(decode(bytes, e))) {
+            m_encoding = e;
+            return true;
+        }
+        if (firstError.isEmpty())
+            firstError = m_error;
+    }
+    return fail(firstError);
+}
 
+bool BankExchangeReader::parse(const QString &text)
+{
+    clear();
     enum class In { Start, Header, Document, Account, End };
     In where = In::Start;
+    // Every document repeats the same few dozen keys: one shared string each.
+    QHash<QStringView, QString> keys;
+    const auto keyText = [&keys](QStringView key) {
+        auto it = keys.constFind(key);
+        if (it == keys.constEnd()) {
+            const QString k = key.toString();
+            it = keys.insert(QStringView(k), k); // the view looks into the stored copy
+        }
+        return it.value();
+    };
     ExchangeSection section;
     int lineNo = 0;
     qsizetype pos = 0;
@@ -229,9 +254,9 @@ bool BankExchangeReader::read(const QByteArray &input)
         if (value.isNull())
             continue; // neither a key nor a border: not ours to understand
         if (where == In::Header)
-            m_header.append({key.toString(), value.trimmed().toString()});
+            m_header.append({keyText(key), value.trimmed().toString()});
         else
-            section.add(key.toString(), value.trimmed().toString());
+            section.add(keyText(key), value.trimmed().toString());
     }
     if (where != In::End) {
         if (where == In::Start)
@@ -374,13 +399,16 @@ bool parseAmount(const QString &text, qint64 *out)
 
 QString oneLine(const QString &text)
 {
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text; // the common case: shared, not copied
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
             continue; // CR LF is one break
-        out += (c.unicode() < 0x20 || c.unicode() == 0x7F) ? QLatin1Char(' ') : c;
+        out += isControl(c) ? QLatin1Char(' ') : c;
     }
     return out;
 }

@@ -61,11 +61,13 @@ public:
     // The code page of the bytes: the one under which the format's own
     // words are found most often.
     static Encoding detectEncoding(const QByteArray &bytes);
+    static QVector<Encoding> likelyEncodings(const QByteArray &bytes);
     static QString decode(const QByteArray &bytes, Encoding encoding);
 
 private:
     bool fail(const QString &message);
     void clear();
+    bool parse(const QString &text);
 
     QString m_error;
     Encoding m_encoding = Windows1251;

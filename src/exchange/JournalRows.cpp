@@ -13,7 +13,7 @@ std::unique_ptr<DbTable> open(const QString &folder, const QString &table)
     return t;
 }
 
-void scan(DbTable &table, const std::function<void(DbTable &)> &visit)
+void scan(DbTable &table, const std::function<void(DbTable &)> &visit, bool restore)
 {
     // The engine's filter pass is the one walk that reads the file in its own
     // order and fetches a field only when it is asked for: the visitor rides
@@ -33,6 +33,10 @@ void scan(DbTable &table, const std::function<void(DbTable &)> &visit)
         throw;
     }
     table.setOnFilterRecord(previous);
+    if (!restore) {
+        table.close();
+        return;
+    }
     table.setFiltered(false);
     table.setFiltered(wasFiltered);
 }
@@ -57,7 +61,7 @@ QHash<QString, Counterparty> directory(const QString &folder)
         c.account = f[6]->asString().trimmed();
         c.corrAccount = f[7]->asString().trimmed();
         out.insert(c.shortName, c);
-    });
+    }, false);
     return out;
 }
 }

@@ -16,8 +16,9 @@ std::unique_ptr<DbTable> open(const QString &folder, const QString &table);
 
 // Calls `visit` for every row, in the file's order. While it runs, the
 // table's fields read the row being visited, and only the fields asked for
-// are read from the file.
-void scan(DbTable &table, const std::function<void(DbTable &)> &visit);
+// are read from the file. A table that is closed right after need not get
+// its rows back (`restore` false).
+void scan(DbTable &table, const std::function<void(DbTable &)> &visit, bool restore = true);
 
 // A payer or recipient as the directory has it.
 struct Counterparty {

@@ -162,7 +162,7 @@ QVector<Order> read(const QString &folder, const Choice &choice)
         o.payerEntry = directory.value(o.payer);
         o.getterEntry = directory.value(o.getter);
         orders.append(std::move(o));
-    });
+    }, false);
     std::sort(orders.begin(), orders.end(), [](const Order &a, const Order &b) {
         if (a.num != b.num)
             return a.num < b.num;
@@ -182,7 +182,7 @@ QStringList payers(const QString &folder)
         const QString p = payer->asString();
         if (!p.trimmed().isEmpty())
             seen.insert(p);
-    });
+    }, false);
     QStringList out(seen.cbegin(), seen.cend());
     std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
     return out;

@@ -108,7 +108,7 @@ Plan plan(const BankExchangeReader &statement, const QString &folder)
                 return;
             byKey[matchKey(BankExchange::numberText(num->asFloat()), d, BankExchange::kopecks(sum->asFloat()), *it)]
                 .append({id->value().toLongLong(), spis->asDate()});
-        });
+        }, false);
         for (auto it = accountOf.cbegin(); it != accountOf.cend(); ++it)
             if (!it->isEmpty())
                 ours.insert(BankExchange::accountKey(*it));

@@ -152,6 +152,11 @@ private Q_SLOTS:
                                       << int(BankExchangeReader::Windows1251);
         QTest::newRow("DOS bytes that claim Windows") << dosBytes(statementText(QStringLiteral("Windows")))
                                                       << int(BankExchangeReader::Dos866);
+        // Values full of the format's words in another page do not mislead it.
+        QByteArray misleading = Cp1251::encode(statementText(QStringLiteral("Windows")));
+        misleading.insert(misleading.indexOf("\r\n") + 2,
+                          QByteArray("X=") + dosBytes(QStringLiteral("СекцияДокумент КонецФайла ВерсияФормата ").repeated(10)) + "\r\n");
+        QTest::newRow("Windows with DOS words in a value") << misleading << int(BankExchangeReader::Windows1251);
     }
     void readsEveryCodePage()
     {
