@@ -2,8 +2,10 @@
 
 #include "About.h"
 #include "BankEdit.h"
+#include "BankExport.h"
 #include "BankImport.h"
 #include "BankSpr.h"
+#include "BankStatement.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
@@ -150,6 +152,8 @@ int Ziz(int argc, char *argv[])
     new TPrintForm(&journal);
     new TAboutForm(&journal);
     new TErasePayForm(&journal);
+    new TBankExportForm(&journal);
+    new TBankStatementForm(&journal);
 
     // The journal's start-up timer opens the database once it is shown.
     journal.show();

@@ -138,6 +138,22 @@ QPixmap draw(JournalIcons::Kind kind, int size)
     case JournalIcons::Printed:
         printer(p);
         break;
+    case JournalIcons::Debited: {
+        // The sheet the bank has taken: a green tick over it.
+        sheet(p, page);
+        lines(p, page, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 150, 60));
+        p.drawEllipse(QPointF(10.5, 10.5), 5, 5);
+        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath tick;
+        tick.moveTo(7.8, 10.6);
+        tick.lineTo(9.9, 12.7);
+        tick.lineTo(13.3, 8.4);
+        p.drawPath(tick);
+        break;
+    }
     case JournalIcons::Settings: {
         p.translate(8, 8);
         p.setPen(QPen(kInk, 0.8));

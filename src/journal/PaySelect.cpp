@@ -2,7 +2,9 @@
 
 #include "About.h"
 #include "AppPaths.h"
+#include "BankExport.h"
 #include "BankSpr.h"
+#include "BankStatement.h"
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbDateEdit.h"
@@ -185,6 +187,10 @@ void TPaySelectForm::buildActions()
     ReferencePayGetterMenu = action("ReferencePayGetterMenu", QStringLiteral("Справочник плательщиков/получателей"),
                                     &TPaySelectForm::ReferencePayGetterMenuClick);
     MenuBankSprUpdate = action("MenuBankSprUpdate", QStringLiteral("Обновить справочник банков"), &TPaySelectForm::MenuBankSprUpdateClick);
+    ExportBankMenu = action("ExportBankMenu", QStringLiteral("Выгрузить в банк..."), &TPaySelectForm::ExportBankMenuClick);
+    ImportStatementMenu = action("ImportStatementMenu", QStringLiteral("Загрузить выписку из банка..."),
+                                 &TPaySelectForm::ImportStatementMenuClick);
+    ExportSelectedMenu = action("ExportSelectedMenu", QStringLiteral("Выгрузить в банк..."), &TPaySelectForm::ExportSelectedMenuClick);
 
     // The list's pop-up menu; its keys work while the list has the focus.
     AddMenu = action("AddMenu", QStringLiteral("Добавить"), &TPaySelectForm::AddButtonClick);
@@ -222,6 +228,8 @@ void TPaySelectForm::buildMenus()
     service->addAction(action("ErasePaysMenu", QStringLiteral("Очистка журнала поручений"), &TPaySelectForm::ErasePaysMenuClick));
     service->addAction(MenuBankSprUpdate);
     service->addSeparator();
+    service->addActions({ExportBankMenu, ImportStatementMenu});
+    service->addSeparator();
     service->addAction(MenuOpenBC);
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("HelpMenu"));
@@ -235,6 +243,8 @@ void TPaySelectForm::buildMenus()
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     PopupMenu->addActions({AddMenu, EditMenu, DelMenu});
+    PopupMenu->addSeparator();
+    PopupMenu->addAction(ExportSelectedMenu);
 }
 
 void TPaySelectForm::buildToolBar()
@@ -321,14 +331,23 @@ void TPaySelectForm::buildList()
         s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return s;
     };
+    // New, printed, or debited by the bank (a statement gave its date).
+    const auto printedOrDebited = [](const DbListRow &row) {
+        if (!row.value(QStringLiteral("SpisDate")).isNull())
+            return 2;
+        return row.value(QStringLiteral("Print")).toBool() ? 1 : 0;
+    };
     // Numbers and dates are never cut: their columns hold the widest plausible value.
     auto widest = [](DbListColumn c, const char *text) {
         c.widest = QString::fromLatin1(text);
         return c;
     };
     PaySelectDBGrid1->setColumns({
-        DbListColumn::picture(QStringLiteral("Print"), QStringLiteral(" "), 22, JournalIcons::icon(JournalIcons::Printed),
-                              QStringLiteral("Распечатано"), JournalIcons::icon(JournalIcons::NewOrder), QStringLiteral("Новое ПП")),
+        DbListColumn::pictures(QStringLiteral(" "), 22,
+                               {JournalIcons::icon(JournalIcons::NewOrder), JournalIcons::icon(JournalIcons::Printed),
+                                JournalIcons::icon(JournalIcons::Debited)},
+                               {QStringLiteral("Новое ПП"), QStringLiteral("Распечатано"), QStringLiteral("Списано со счета")},
+                               printedOrDebited),
         widest(DbListColumn::text(QStringLiteral("Num"), QStringLiteral("Номер"), 47, right), "999999"),
         widest(DbListColumn::text(QStringLiteral("Date"), QStringLiteral("Дата"), 83), "99.99.9999"),
         widest(DbListColumn::text(QStringLiteral("Sum"), QStringLiteral("Сумма"), 75, right), "99999999,99"),
@@ -337,6 +356,7 @@ void TPaySelectForm::buildList()
         DbListColumn::text(QStringLiteral("Dest"), QStringLiteral("Назначение платежа"), 80, Qt::AlignLeft | Qt::AlignVCenter, oneLine),
     });
     PaySelectDBGrid1->addActions({AddMenu, EditMenu, DelMenu});
+    PaySelectDBGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection); // Ctrl and Shift choose orders to export
     PaySelectDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaySelectDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu->popup(PaySelectDBGrid1->viewport()->mapToGlobal(at)); });
@@ -806,5 +826,46 @@ void TPaySelectForm::AboutButtonClick()
 {
     if (AboutForm)
         AboutForm->ShowModal();
+    focusList();
+}
+
+// ---- Exchange with the internet bank ------------------------------------------
+
+QVector<qint64> TPaySelectForm::selectedOrderIds() const
+{
+    QVector<qint64> ids;
+    DbTable *t = pays();
+    const DbField *id = t && t->active() ? t->findField(QStringLiteral("Id")) : nullptr;
+    if (!id)
+        return ids;
+    QList<int> rows = PaySelectDBGrid1->selectedRecNos();
+    if (rows.isEmpty() && t->recordCount() > 0 && t->state() != DbTable::Insert)
+        rows << t->recNo();
+    for (const int recNo : std::as_const(rows)) {
+        const QVariant v = t->valueAt(recNo, id->index());
+        if (!v.isNull())
+            ids << v.toLongLong();
+    }
+    return ids;
+}
+
+void TPaySelectForm::ExportBankMenuClick()
+{
+    if (BankExportForm)
+        BankExportForm->ExportPeriod();
+    focusList();
+}
+
+void TPaySelectForm::ExportSelectedMenuClick()
+{
+    if (BankExportForm)
+        BankExportForm->ExportOrders(selectedOrderIds());
+    focusList();
+}
+
+void TPaySelectForm::ImportStatementMenuClick()
+{
+    if (BankStatementForm)
+        BankStatementForm->ImportStatement();
     focusList();
 }

@@ -66,6 +66,13 @@ public:
     void ErasePaysMenuClick();     // the purge of a period
     void NHelpMenuClick();         // the help book's contents
     void AboutButtonClick();       // the About window
+    // Exchange with the internet bank: the orders of a period, the orders
+    // chosen in the list, and the bank's statement.
+    void ExportBankMenuClick();
+    void ExportSelectedMenuClick();
+    void ImportStatementMenuClick();
+    // The ids of the orders chosen in the list (the current one when none is).
+    QVector<qint64> selectedOrderIds() const;
 
     // Every 3 s: orders other copies wrote, never waiting long nor showing a message.
     void PeerTimerTimer();
@@ -122,6 +129,7 @@ private:
     QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr, *MenuBankSprUpdate = nullptr;
     QAction *ReferenceBankMenu = nullptr, *ReferencePayGetterMenu = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
+    QAction *ExportBankMenu = nullptr, *ImportStatementMenu = nullptr, *ExportSelectedMenu = nullptr;
     QMenu *PopupMenu = nullptr;
     QStackedWidget *m_stack = nullptr;
 

@@ -13,6 +13,8 @@
 #include <QScopedValueRollback>
 #include <QStyle>
 
+#include <algorithm>
+
 // ---- DbListRow / DbListColumn -------------------------------------------------
 
 QVariant DbListRow::value(const QString &fieldName) const
@@ -48,6 +50,20 @@ DbListColumn DbListColumn::picture(const QString &field, const QString &caption,
     c.iconFalse = iconFalse;
     c.textFalse = textFalse;
     c.predicate = std::move(predicate);
+    return c;
+}
+
+DbListColumn DbListColumn::pictures(const QString &caption, int width, const QVector<QIcon> &icons, const QStringList &texts,
+                                    std::function<int(const DbListRow &)> choose)
+{
+    DbListColumn c;
+    c.kind = Picture;
+    c.caption = caption;
+    c.width = width;
+    c.alignment = Qt::AlignCenter;
+    c.icons = icons;
+    c.texts = texts;
+    c.choose = std::move(choose);
     return c;
 }
 
@@ -157,6 +173,12 @@ QVariant DbTableModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole: {
         if (c.kind != DbListColumn::Picture)
             return QVariant();
+        if (c.choose) {
+            const int which = c.choose(DbListRow(table(), index.row() + 1));
+            if (role == Qt::DecorationRole)
+                return c.icons.value(which);
+            return c.texts.value(which);
+        }
         bool on;
         if (c.predicate)
             on = c.predicate(DbListRow(table(), index.row() + 1));
@@ -255,6 +277,10 @@ void DbListView::connectModel()
 
 void DbListView::followTable(int row)
 {
+    // The view moved the table to its own current row: the rows chosen
+    // with Ctrl and Shift stay as the user left them.
+    if (m_moving && row >= 0 && currentIndex().isValid() && currentIndex().row() == row)
+        return;
     const QScopedValueRollback<bool> guard(m_following, true);
     if (row < 0 || row >= m_model->rowCount()) {
         selectionModel()->clear();
@@ -263,7 +289,7 @@ void DbListView::followTable(int row)
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     const QModelIndex idx = m_model->index(row, column);
     if (currentIndex() != idx || !selectionModel()->isRowSelected(row, QModelIndex()))
-        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        setCurrentIndex(idx); // through the view, so that Shift extends from here (selectionCommand)
     scrollTo(idx);
 }
 
@@ -285,11 +311,20 @@ void DbListView::currentChanged(const QModelIndex &current, const QModelIndex &p
     if (t->recNo() == current.row() + 1)
         return;
     try {
+        const QScopedValueRollback<bool> moving(m_moving, true);
         t->setRecNo(current.row() + 1); // a pending edit is posted, as any move does
     } catch (...) {
         followTable(t->recNo() - 1);
         throw;
     }
+}
+
+QItemSelectionModel::SelectionFlags DbListView::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // Following the table chooses its row alone, whatever keys are held.
+    if (m_following)
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return QTableView::selectionCommand(index, event);
 }
 
 bool DbListView::search(const QString &text, int column)
@@ -317,6 +352,15 @@ bool DbListView::search(const QString &text, int column)
         }
     }
     return false;
+}
+
+QList<int> DbListView::selectedRecNos() const
+{
+    QList<int> out;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        out << i.row() + 1;
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void DbListView::keyPressEvent(QKeyEvent *event)

@@ -40,6 +40,11 @@ struct DbListColumn {
     std::function<bool(const DbListRow &row)> predicate;
     QIcon iconTrue, iconFalse;
     QString textTrue, textFalse;
+    // Picture columns of more than two pictures: `choose` gives each row's
+    // place in `icons` and `texts` and stands in for the predicate.
+    std::function<int(const DbListRow &row)> choose;
+    QVector<QIcon> icons;
+    QStringList texts;
 
     static DbListColumn text(const QString &field, const QString &caption, int width,
                              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter,
@@ -48,6 +53,8 @@ struct DbListColumn {
                                 const QIcon &iconTrue, const QString &textTrue,
                                 const QIcon &iconFalse, const QString &textFalse,
                                 std::function<bool(const DbListRow &)> predicate = {});
+    static DbListColumn pictures(const QString &caption, int width, const QVector<QIcon> &icons,
+                                 const QStringList &texts, std::function<int(const DbListRow &)> choose);
 };
 
 // A read-only model over the visible rows of the table behind a data source,
@@ -121,6 +128,10 @@ public:
     // column (the first field of the table's order, a text) is searched by
     // the engine; any other column from the current row on, wrapping.
     bool search(const QString &text, int column);
+    // The rows chosen with Ctrl and Shift (in a list that allows several),
+    // as record numbers in the table's order; the current row is one of
+    // them only when it is selected.
+    QList<int> selectedRecNos() const;
 
 Q_SIGNALS:
     void enterPressed();
@@ -130,6 +141,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
     void updateGeometries() override;
     void changeEvent(QEvent *event) override;
 
@@ -141,6 +153,7 @@ private:
     DbTableModel *m_model = nullptr;
     QMetaObject::Connection m_follow;
     bool m_following = false;
+    bool m_moving = false; // the table moves because the view's current row did
     bool m_fitting = false;
     int m_fittedWidth = -1;
     QString m_search;

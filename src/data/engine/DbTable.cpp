@@ -869,6 +869,32 @@ void DbTable::emptyTable()
     notifyRecord();
 }
 
+void DbTable::updateRows(const QVector<qint64> &ids, const std::function<bool(qint64, Row &)> &change)
+{
+    requireActive();
+    checkBrowseMode();
+    // One look-up and one write per row: going through edit() and post()
+    // would rebuild the row positions after every row.
+    try {
+        for (const qint64 id : ids) {
+            StoredRow row;
+            if (!m_store->fetchOne(id, row))
+                throw DbError(DbError::Conflict, QStringLiteral("Запись удалена другим пользователем."));
+            if (!change(id, row.values))
+                continue;
+            for (int i = 0; i < fieldCount() && i < row.values.size(); ++i)
+                row.values[i] = normalise(m_fields[size_t(i)]->def(), row.values[i]);
+            m_store->update(id, row.version, row.values);
+            m_cache.remove(id);
+        }
+    } catch (const DbError &e) {
+        m_cache.clear();
+        notifyRecord();
+        rethrow(e);
+    }
+    notifyRecord();
+}
+
 // ---- order, search, filter ----------------------------------------------------
 
 void DbTable::setIndexFieldNames(const QString &names)

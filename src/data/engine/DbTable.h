@@ -116,6 +116,11 @@ public:
     void deleteRecord();
     void appendRecord(const QVector<QVariant> &values);
     void emptyTable();
+    // Changes rows by id without moving the cursor, for bulk work inside the
+    // caller's transaction: `change` gets each row's values as stored now and
+    // returns false to leave the row as it is. A row deleted meanwhile is a
+    // conflict. An edit in progress is posted first.
+    void updateRows(const QVector<qint64> &ids, const std::function<bool(qint64 id, Row &values)> &change);
     void checkBrowseMode(); // posts a pending edit, as a move would
 
     // Fields.

@@ -652,12 +652,15 @@ qint64 SqliteStore::insert(const Row &values)
 
 void SqliteStore::update(qint64 id, qint64 version, const Row &values)
 {
-    QStringList sets;
-    for (int i = 0; i < m_def.fields.size(); ++i)
-        if (i != m_autoInc)
-            sets << q(m_def.fields[i].name) + QStringLiteral("=?");
-    const int n = int(sets.size());
-    sqlite3_stmt *st = cached(QStringLiteral("update"), [&] { return QStringLiteral("UPDATE %1 SET %2, kv_ver = kv_ver + 1 WHERE rowid = ? AND kv_ver = ?").arg(q(m_def.name), sets.join(QLatin1Char(','))); });
+    const int n = int(m_def.fields.size()) - (m_autoInc >= 0 ? 1 : 0);
+    // The statement is built once; bulk updates call this for every row.
+    sqlite3_stmt *st = cached(QStringLiteral("update"), [&] {
+        QStringList sets;
+        for (int i = 0; i < m_def.fields.size(); ++i)
+            if (i != m_autoInc)
+                sets << q(m_def.fields[i].name) + QStringLiteral("=?");
+        return QStringLiteral("UPDATE %1 SET %2, kv_ver = kv_ver + 1 WHERE rowid = ? AND kv_ver = ?").arg(q(m_def.name), sets.join(QLatin1Char(',')));
+    });
     bindRow(st, values, 1, true);
     sqlite3_bind_int64(st, n + 1, id);
     sqlite3_bind_int64(st, n + 2, version);

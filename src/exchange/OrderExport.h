@@ -1,0 +1,76 @@
+#pragma once
+#include "BankExchange.h"
+#include "JournalRows.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// The export of payment orders into an exchange file for the internet bank.
+// Exporting reads the tables on their own and never changes an order.
+namespace OrderExport {
+
+// Which orders go into the file.
+struct Choice {
+    QDate from, to;      // the period, both days included
+    QString payer;       // one payer's short name; empty: every payer
+    QVector<qint64> ids; // orders chosen in the journal; when given, period and payer do not apply
+};
+
+using Counterparty = JournalRows::Counterparty;
+
+struct Order {
+    qint64 id = 0;
+    double num = 0;
+    QDate date;
+    double sum = 0;
+    QString payType, opType, ochPay;
+    QDate payDate;
+    QString payer, getter; // short names: the directory's keys
+    QString ndsStr, cbc, ocato, osnPe, nper, ptype, yState, dest, pnDoc, uin, npl;
+    QDate pDate;
+    Counterparty payerEntry, getterEntry;
+
+    QString numberText() const;
+    QString title() const; // "№ 15 от 01.03.2024"
+};
+
+// The chosen orders in number order, with their payers and recipients.
+QVector<Order> read(const QString &folder, const Choice &choice);
+// The payers the journal's orders name, sorted: the dialog's list.
+QStringList payers(const QString &folder);
+
+// Checks before writing: each adds to `problems` what keeps an order from
+// going to the bank. The first one looks for missing details; later checks
+// join it with addCheck, and the user is asked once about all they find.
+using Check = std::function<void(const Order &order, QStringList &problems)>;
+int addCheck(Check check); // returns a handle for removeCheck
+void removeCheck(int handle);
+void missingDetails(const Order &order, QStringList &problems);
+QStringList problemsOf(const Order &order);
+
+struct Problem {
+    qint64 id = 0;
+    QString title;
+    QStringList problems;
+};
+QVector<Problem> check(const QVector<Order> &orders);
+// "№ 15 от 01.03.2024: …", one line per order, the list cut after `limit` lines.
+QString problemList(const QVector<Problem> &problems, int limit = 25);
+
+// What goes into the file for an order, and the file's header.
+ExchangeSection documentOf(const Order &order);
+ExchangeHeader headerFor(const QVector<Order> &orders);
+QString senderName();
+
+// The whole command after the dialog: reads the orders, asks about those
+// with problems, writes the file and reports. Returns the number of orders
+// written; 0 when nothing was written (a message has said why).
+int run(const QString &folder, const Choice &choice, const QString &path);
+// "Выгружено 3 платежных поручения в файл …"
+QString doneText(int count, const QString &path);
+QString caption();
+}
