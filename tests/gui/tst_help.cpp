@@ -1,9 +1,14 @@
 // The help book and F1: every window's controls lead to that window's own
 // page, every anchor named exists, and the help window finds and goes back.
 #include "About.h"
+#include "BankEdit.h"
+#include "BankExport.h"
+#include "BankSpr.h"
+#include "BankStatement.h"
 #include "DbDateEdit.h"
 #include "DbListView.h"
 #include "ErasePay.h"
+#include "GuiSeams.h"
 #include "HelpBook.h"
 #include "HelpForm.h"
 #include "ImportBisnes.h"
@@ -11,12 +16,18 @@
 #include "ImportPayExcel.h"
 #include "PayEdit.h"
 #include "PaySelect.h"
+#include "PayerEdit.h"
+#include "PayerSpr.h"
 #include "PrintForm.h"
+#include "ReeRep.h"
+#include "ReeRepS.h"
 #include "Setting.h"
 #include "TestSupport.h"
+#include "UnitBankSprUpdate.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -146,6 +157,10 @@ private Q_SLOTS:
         QTest::newRow("control without a line: the window's") << "TPayEditForm" << 9999 << 2000 << "order-editor.html";
         QTest::newRow("no topics: the window's page") << "TImportExcelForm" << 0 << 0 << "import-excel.html";
         QTest::newRow("print dialog") << "TPrintForm" << 0 << 1060 << "printing.html#print-dialog";
+        QTest::newRow("payer directory's list: the journal's number") << "TPayerSprForm" << 1000 << 3000 << "payers.html#list";
+        QTest::newRow("BIC in the payer editor") << "TPayerEditForm" << 3040 << 3000 << "payers.html#bik";
+        QTest::newRow("BIC in the bank editor") << "TBankEditForm" << 3040 << 0 << "banks.html#bik";
+        QTest::newRow("register preview") << "TReeRepPreview" << 0 << 0 << "registers.html#preview";
         QTest::newRow("unknown window") << "QMessageBox" << 0 << 0 << "";
     }
     void lookup()
@@ -178,6 +193,12 @@ private Q_SLOTS:
                                  new TImportBisnesForm(&journal), new TImportPayExcelForm(&journal),
                                  new TImportExcelForm(&journal), new TAboutForm(&journal), new TErasePayForm(&journal),
                                  Help::form()};
+        // The directories, the registers and the exchange with the bank.
+        auto *update = new TFormBankSprUpdate(&journal);
+        update->TimerStartUpdate->stop(); // no download here
+        windows << new TPayerSprForm(&journal) << new TPayerEditForm(&journal) << new TBankSprForm(&journal)
+                << new TBankEditForm(&journal) << update << new TReeRepForm(&journal) << new TReeRepSForm(&journal)
+                << new TBankExportForm(&journal) << new TBankStatementForm(&journal);
         int pressed = 0;
         for (QWidget *window : windows) {
             const QString name = QString::fromLatin1(window->metaObject()->className());
@@ -213,7 +234,25 @@ private Q_SLOTS:
             if (window != Help::form())
                 window->hide();
         }
-        QVERIFY(pressed > 40);
+        QVERIFY(pressed > 70);
+    }
+
+    // A file dialog opened from a window answers F1 with that window's
+    // section on the file.
+    void f1InAFileDialogOfAWindow()
+    {
+        ScopedSettings settings;
+        TPaySelectForm journal;
+        auto *exportForm = new TBankExportForm(&journal);
+        QString target;
+        Modal::setHook([&](QDialog *d) {
+            if (auto *files = qobject_cast<QFileDialog *>(d))
+                target = Help::targetFor(files->findChild<QLineEdit *>());
+            return int(QDialog::Rejected);
+        });
+        exportForm->BrowseButton->click();
+        Modal::setHook({});
+        QCOMPARE(target, QStringLiteral("bank-exchange.html#export-file"));
     }
 
     // F1 on a highlighted menu item: its topic on the journal's page; the
