@@ -6,6 +6,7 @@
 #include "BankSpr.h"
 #include "BankStatement.h"
 #include "DbDateEdit.h"
+#include "DbControls.h"
 #include "DbListView.h"
 #include "ErasePay.h"
 #include "GuiSeams.h"
@@ -364,6 +365,41 @@ private Q_SLOTS:
         help->SearchButton->click();
         QCOMPARE(help->SearchResults->count(), 1);
         QCOMPARE(help->SearchResults->item(0)->text(), QStringLiteral("Ничего не найдено"));
+    }
+
+    // Pictures for a person to look at: KV_SHOT_DIR=<folder>, under an X server.
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("KV_SHOT_DIR"))
+            QSKIP("KV_SHOT_DIR names the folder for the pictures");
+        const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+        ScopedSettings settings;
+        TPaySelectForm journal;
+        auto *payerEdit = new TPayerEditForm(&journal);
+        auto *exportForm = new TBankExportForm(&journal);
+        auto *register_ = new TReeRepSForm(&journal);
+        const QList<QPair<QWidget *, QString>> shots = {{static_cast<QWidget *>(payerEdit->BICEdit), QStringLiteral("help-payer-editor-bik")},
+                                                        {exportForm->FileEdit, QStringLiteral("help-export-file")},
+                                                        {register_->PayerQueryEdit, QStringLiteral("help-short-register")}};
+        THelpForm *help = Help::form();
+        help->resize(900, 640);
+        for (const auto &[control, name] : shots) {
+            QWidget *window = control->window();
+            showActive(window);
+            control->setEnabled(true);
+            pressF1(control);
+            QTest::qWait(300);
+            QVERIFY(help->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+            window->hide();
+        }
+        for (const char *page : {"bank-update.html", "command-line.html", "banks.html"}) {
+            help->showTarget(QString::fromLatin1(page));
+            QTest::qWait(300);
+            QVERIFY(help->grab().save(dir + QStringLiteral("/help-") + QString::fromLatin1(page).replace(QStringLiteral(".html"), QStringLiteral(".png"))));
+        }
+        help->showContents();
+        QTest::qWait(300);
+        QVERIFY(help->grab().save(dir + QStringLiteral("/help-contents.png")));
     }
 
     // Without the book the window says where it looked, in Russian.
