@@ -402,6 +402,21 @@ private Q_SLOTS:
         QVERIFY(help->grab().save(dir + QStringLiteral("/help-contents.png")));
     }
 
+    // F1 on the last field of a window: its section at the top of the view,
+    // though the page ends below it.
+    void sectionNearTheEndComesToTheTop()
+    {
+        THelpForm *help = Help::form();
+        help->resize(900, 640);
+        showActive(help);
+        help->showTarget(QStringLiteral("payers.html#nosecsign"));
+        QTextCursor at = help->Browser->document()->find(QStringLiteral("Вторая подпись не предусмотрена"));
+        while (!at.isNull() && at.blockFormat().headingLevel() == 0)
+            at = help->Browser->document()->find(QStringLiteral("Вторая подпись не предусмотрена"), at);
+        QVERIFY(!at.isNull());
+        QTRY_VERIFY(qAbs(help->Browser->cursorRect(at).top()) < 30);
+    }
+
     // Without the book the window says where it looked, in Russian.
     void missingBookIsSaid()
     {
