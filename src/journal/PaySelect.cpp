@@ -360,8 +360,9 @@ void TPaySelectForm::buildList()
     PaySelectDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaySelectDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu->popup(PaySelectDBGrid1->viewport()->mapToGlobal(at)); });
-    connect(PaySelectDBGrid1, &DbListView::rowDoubleClicked, this, [this] { guarded([this] { ChButtonClick(); }); });
-    connect(PaySelectDBGrid1, &DbListView::enterPressed, this, [this] { guarded([this] { OpenButtonClick(); }); });
+    connect(PaySelectDBGrid1, &DbListView::rowDoubleClicked, this, [this] { guarded([this] { PaySelectDBGrid1DblClick(); }); });
+    connect(PaySelectDBGrid1, &DbListView::enterPressed, this,
+            [this] { guarded([this] { PaySelectDBGrid1KeyDown(Qt::Key_Return); }); });
 }
 
 void TPaySelectForm::bindData(TDataBase1 &data)
@@ -688,6 +689,14 @@ void TPaySelectForm::DelButtonClick()
                == Prompt::Yes)
         t->deleteRecord();
     focusList();
+}
+
+void TPaySelectForm::PaySelectDBGrid1DblClick() { ChButtonClick(); }
+
+void TPaySelectForm::PaySelectDBGrid1KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        OpenButtonClick();
 }
 
 void TPaySelectForm::OpenButtonClick()

@@ -46,6 +46,8 @@ public:
     void AddCopyButtonClick();  // Copy order
     void DelButtonClick();      // Delete order
     void OpenButtonClick();     // Open order, without editing
+    void PaySelectDBGrid1DblClick();        // double-click in the list: Change order
+    void PaySelectDBGrid1KeyDown(int key);  // Enter in the list: Open order
     void ViewAllClick() { setView(0); }
     void ViewYearClick() { setView(1); }
     void ViewMonthClick() { setView(2); }
