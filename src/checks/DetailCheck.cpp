@@ -98,7 +98,7 @@ TDetailCheckForm::TDetailCheckForm(QWidget *parent) : QDialog(parent), m_model(n
     ProblemList->setAllColumnsShowFocus(true);
     ProblemList->setSelectionBehavior(QAbstractItemView::SelectRows);
     ProblemList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ProblemList->setTextElideMode(Qt::ElideMiddle);
+    ProblemList->setTextElideMode(Qt::ElideRight); // the whole text is in the tool tip
     ProblemList->header()->setStretchLastSection(false);
     ProblemList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     ProblemList->setColumnWidth(0, 300);
@@ -152,8 +152,11 @@ void TDetailCheckForm::Run()
     if (DataBase1 && DataBase1->PaysTable.active()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
-            const OrderChecks::DirectorySnapshot directory(DataBase1->PayerTable, DataBase1->BankTable);
-            const QVector<OrderChecks::Order> orders = OrderChecks::readOrders(DataBase1->PaysTable);
+            // The orders the journal shows: its view, when its filter is on.
+            const QString folder = DataBase1->databaseFolder();
+            const OrderChecks::DirectorySnapshot directory(folder);
+            const QVector<OrderChecks::Order> orders =
+                OrderChecks::readOrders(folder, DataBase1->PaysTable.filtered() ? DataBase1->viewFilter() : DbTable::FilterFn());
             m_entries = int(directory.entries().size());
             m_orders = int(orders.size());
             items = OrderChecks::checkAll(directory, orders);
@@ -164,6 +167,11 @@ void TDetailCheckForm::Run()
         QApplication::restoreOverrideCursor();
     }
     m_model->setItems(std::move(items));
+    // "Что" and "Где" as wide as they need, within reason; "Ошибка" takes the rest.
+    for (const int column : {0, 2}) {
+        ProblemList->resizeColumnToContents(column);
+        ProblemList->setColumnWidth(column, qMin(ProblemList->columnWidth(column), column == 0 ? 360 : 140));
+    }
     SummaryLabel->setText(summary());
     OpenButton->setEnabled(m_model->rowCount() > 0);
 }

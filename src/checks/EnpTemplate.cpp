@@ -78,6 +78,16 @@ bool ensureRecipient(DbTable &payers)
     return true;
 }
 
+bool ensureBank(DbTable &banks)
+{
+    const QString bic = entryValue(QStringLiteral("BIK")), name = entryValue(QStringLiteral("Bank"));
+    if (banks.recordCount() == 0 || !banks.findIds(QStringLiteral("BIK"), bic).isEmpty()
+        || !banks.findIds(QStringLiteral("BANK"), name).isEmpty())
+        return false;
+    banks.appendRecord({bic, entryValue(QStringLiteral("CBill")), name});
+    return true;
+}
+
 void fillOrder(DbTable &pays)
 {
     pays.fieldByName(QStringLiteral("Getter"))->setAsString(recipientName());

@@ -20,6 +20,11 @@ QString orderValue(const QString &field);
 // entry of that name is left as it is. The table moves to the new row.
 // True when added.
 bool ensureRecipient(DbTable &payers);
+// Adds the recipient's bank (name, BIC, correspondent account) to a filled
+// bank directory when neither its BIC nor its name is there, so that the
+// BIC is known to the checks. An empty directory stays empty: one bank in it
+// would make every other BIC unknown. True when added.
+bool ensureBank(DbTable &banks);
 // Puts the template's values into the order being inserted: the recipient,
 // the tax fields, the purpose and the priority (a document date of "0"
 // is the date that stands for it).

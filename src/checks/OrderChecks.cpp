@@ -1,7 +1,10 @@
 #include "OrderChecks.h"
 
 #include "DbTable.h"
+#include "JournalRows.h"
 #include "Prompt.h"
+
+#include <algorithm>
 
 namespace OrderChecks {
 
@@ -70,27 +73,24 @@ bool TableDirectory::knows(const QString &bic) const
     return m_banks.active() && !m_banks.findIds(QStringLiteral("BIK"), bic).isEmpty();
 }
 
-DirectorySnapshot::DirectorySnapshot(DbTable &payers, DbTable &banks)
+DirectorySnapshot::DirectorySnapshot(const QString &folder)
 {
-    if (payers.active()) {
-        int at[6];
-        fieldIndexes(payers, kEntryFields, 6, at);
-        const int n = payers.recordCount();
-        m_entries.reserve(n);
-        Row row(payers.fieldCount());
-        for (int r = 1; r <= n; ++r) {
-            for (const int i : at)
-                if (i >= 0)
-                    row[i] = payers.valueAt(r, i);
-            add(entryOf(row, at));
-        }
-    }
-    if (banks.active()) {
-        const DbField *bik = banks.findField(QStringLiteral("BIK"));
-        const int n = bik ? banks.recordCount() : 0;
-        for (int r = 1; r <= n; ++r)
-            m_banks.add(banks.valueAt(r, bik->index()).toString());
-    }
+    auto payers = JournalRows::open(folder, QStringLiteral("PayerDB"));
+    DbField *f[6];
+    for (int i = 0; i < 6; ++i)
+        f[i] = payers->fieldByName(QString::fromLatin1(kEntryFields[i]));
+    JournalRows::scan(*payers, [&](DbTable &) {
+        add(Entry{f[0]->asString(), f[1]->asString(), f[2]->asString(), f[3]->asString(), f[4]->asString(), f[5]->asString()});
+    }, false);
+    // In the directory's order, as its window lists them.
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) { return a.shortName < b.shortName; });
+    m_byName.clear();
+    for (int i = 0; i < m_entries.size(); ++i)
+        m_byName.insert(m_entries[i].shortName, i);
+
+    auto banks = JournalRows::open(folder, QStringLiteral("bank"));
+    const DbField *bik = banks->fieldByName(QStringLiteral("BIK"));
+    JournalRows::scan(*banks, [&](DbTable &) { m_banks.add(bik->asString()); }, false);
 }
 
 void DirectorySnapshot::add(const Entry &e)
@@ -135,42 +135,48 @@ Order currentOrder(DbTable &pays)
     return o;
 }
 
-QVector<Order> readOrders(DbTable &pays)
+QVector<Order> readOrders(const QString &folder, const std::function<bool(DbTable &)> &view)
 {
     QVector<Order> out;
-    if (!pays.active())
-        return out;
-    int at[kOrderFieldCount];
-    fieldIndexes(pays, kOrderFields, kOrderFieldCount, at);
-    const auto value = [&](int row, int i) { return at[i] >= 0 ? pays.valueAt(row, at[i]) : QVariant(); };
-    const int n = pays.recordCount();
-    out.reserve(n);
-    for (int r = 1; r <= n; ++r) {
+    auto pays = JournalRows::open(folder, QStringLiteral("PaysDB"));
+    DbField *f[kOrderFieldCount];
+    for (int i = 0; i < kOrderFieldCount; ++i)
+        f[i] = pays->fieldByName(QString::fromLatin1(kOrderFields[i]));
+    JournalRows::scan(*pays, [&](DbTable &t) {
+        if (view && !view(t))
+            return;
         Order o;
-        o.id = value(r, 0).toLongLong();
-        o.num = value(r, 1).toDouble();
-        o.date = value(r, 2).toDate();
-        o.payer = value(r, 3).toString();
-        o.getter = value(r, 4).toString();
-        o.tax = {value(r, 5).toString(), value(r, 6).toString(), value(r, 7).toString(), value(r, 8).toString(),
-                 value(r, 9).toString()};
+        o.id = f[0]->value().toLongLong();
+        o.num = f[1]->asFloat();
+        o.date = f[2]->asDate();
+        o.payer = f[3]->asString();
+        o.getter = f[4]->asString();
+        o.tax = {f[5]->asString(), f[6]->asString(), f[7]->asString(), f[8]->asString(), f[9]->asString()};
         out.append(std::move(o));
-    }
+    }, false);
+    // The journal's order.
+    std::sort(out.begin(), out.end(), [](const Order &a, const Order &b) {
+        if (a.num != b.num)
+            return a.num < b.num;
+        if (a.date != b.date)
+            return a.date < b.date;
+        return a.id < b.id;
+    });
     return out;
 }
 
-Findings partyFindings(const Order &order, const Directory &directory, bool requireParties)
+Findings partyFindings(const Order &order, const Directory &directory, int options)
 {
     Findings out;
     for (const auto &[role, name] : {std::pair{Field::Payer, order.payer}, std::pair{Field::Getter, order.getter}}) {
-        if (!requireParties && name.trimmed().isEmpty())
+        if (!(options & RequireParties) && name.trimmed().isEmpty())
             continue;
         std::optional<Entry> entry;
         if (const auto missing = missingParty(role, name, directory, &entry)) {
             out.append({role, *missing});
             continue;
         }
-        const QString who = party(role, name) + QStringLiteral(": ");
+        const QString who = ((options & NameParties) ? party(role, name) : DetailChecks::fieldCaption(role)) + QStringLiteral(": ");
         // The order cannot go without these; with an account given, the
         // entry's own check names a missing BIC.
         const bool noAccount = entry->account.trimmed().isEmpty();
@@ -184,9 +190,9 @@ Findings partyFindings(const Order &order, const Directory &directory, bool requ
     return out;
 }
 
-QStringList orderProblems(const Order &order, const Directory &directory, bool requireParties)
+QStringList orderProblems(const Order &order, const Directory &directory, int options)
 {
-    return DetailChecks::texts(partyFindings(order, directory, requireParties)) + DetailChecks::texts(DetailChecks::checkTax(order.tax));
+    return DetailChecks::texts(partyFindings(order, directory, options)) + DetailChecks::texts(DetailChecks::checkTax(order.tax));
 }
 
 // ---- The whole check --------------------------------------------------------------
@@ -226,10 +232,10 @@ QVector<Item> checkAll(const DirectorySnapshot &directory, const QVector<Order> 
     return out;
 }
 
-QVector<Item> checkAll(DbTable &payers, DbTable &banks, DbTable &pays)
+QVector<Item> checkAll(const QString &folder, const std::function<bool(DbTable &)> &view)
 {
-    const DirectorySnapshot directory(payers, banks);
-    return checkAll(directory, readOrders(pays));
+    const DirectorySnapshot directory(folder);
+    return checkAll(directory, readOrders(folder, view));
 }
 
 QString problemsQuestion(const QString &lead, const QStringList &problems, const QString &question)

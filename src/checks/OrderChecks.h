@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 class DbTable;
@@ -45,8 +46,8 @@ private:
 class DirectorySnapshot : public Directory {
 public:
     // Reads every entry of the payer table and every BIC of the bank table
-    // (closed tables give none).
-    DirectorySnapshot(DbTable &payers, DbTable &banks);
+    // of the database folder, through table objects of its own.
+    explicit DirectorySnapshot(const QString &folder);
     DirectorySnapshot() = default;
     std::optional<Entry> entry(const QString &shortName) const override;
     const Banks &banks() const override { return m_banks; }
@@ -77,11 +78,14 @@ Order currentOrder(DbTable &pays);
 // included: the order cannot go without them), and the tax fields. Each
 // text names what it is about: "Получатель «ИФНС 15»: контрольный ключ
 // счета не соответствует БИК".
-// An order being typed has no payer or recipient yet: `requireParties`
-// false leaves out that they are not given.
-QStringList orderProblems(const Order &order, const Directory &directory, bool requireParties = true);
+// For an order being typed: it has no payer or recipient yet
+// (not RequireParties: that they are not given is left out), and its
+// editor shows their names beside the line (not NameParties: "Получатель:
+// …" without the name).
+enum Option { RequireParties = 1, NameParties = 2, AllOptions = 3 };
+QStringList orderProblems(const Order &order, const Directory &directory, int options = AllOptions);
 // The payer's and recipient's part of it alone.
-DetailChecks::Findings partyFindings(const Order &order, const Directory &directory, bool requireParties = true);
+DetailChecks::Findings partyFindings(const Order &order, const Directory &directory, int options = AllOptions);
 
 // One line of the list of "Проверить реквизиты".
 struct Item {
@@ -97,13 +101,15 @@ struct Item {
 // directory (what is wrong with an entry is listed once, under the entry).
 QVector<Item> entryItems(const Entry &entry, const Banks &banks);
 QVector<Item> orderItems(const Order &order, const Directory &directory);
-// Every entry of the directory and every order the journal's view shows
-// (the rows of `pays` as filtered now), entries first.
-QVector<Item> checkAll(DbTable &payers, DbTable &banks, DbTable &pays);
-// The same over orders already read.
+// The orders of the database folder that `view` lets through (every order
+// when it is unset), in number order. They are read through a table object
+// of their own, only the fields the checks need, so that neither the
+// journal's current row nor an edit in progress is touched.
+QVector<Order> readOrders(const QString &folder, const std::function<bool(DbTable &)> &view = {});
+// Every entry of the directory and every order the view lets through, entries first.
+QVector<Item> checkAll(const QString &folder, const std::function<bool(DbTable &)> &view = {});
+// The same over what is read already.
 QVector<Item> checkAll(const DirectorySnapshot &directory, const QVector<Order> &orders);
-// The orders the table shows now, in its order.
-QVector<Order> readOrders(DbTable &pays);
 
 // The question before an order with problems goes on: the problems, one a
 // line, then `question`. Empty when there are none.

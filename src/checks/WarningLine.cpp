@@ -31,12 +31,8 @@ WarningLine::WarningLine(QWidget *parent, bool wrapped)
 void WarningLine::setProblems(const QStringList &problems)
 {
     m_problems = problems;
-    if (m_wrapped)
-        m_text = problems.join(QLatin1Char('\n'));
-    else
-        m_text = problems.isEmpty() ? QString()
-                 : problems.size() == 1 ? problems.first()
-                                        : QStringLiteral("%1 (и еще %2)").arg(problems.first()).arg(problems.size() - 1);
+    m_more = !m_wrapped && problems.size() > 1 ? QStringLiteral(" (и еще %1)").arg(problems.size() - 1) : QString();
+    m_text = m_wrapped ? problems.join(QLatin1Char('\n')) : problems.value(0) + m_more;
     setToolTip(problems.join(QLatin1Char('\n')));
     showText();
     setVisible(!problems.isEmpty());
@@ -54,5 +50,8 @@ void WarningLine::showText()
         m_label->setText(m_text);
         return;
     }
-    m_label->setText(m_label->fontMetrics().elidedText(m_text, Qt::ElideRight, m_label->width()));
+    // The first problem is cut, how many more there are stays in sight.
+    const QFontMetrics fm = m_label->fontMetrics();
+    const QString first = m_text.left(m_text.size() - m_more.size());
+    m_label->setText(fm.elidedText(first, Qt::ElideRight, qMax(0, m_label->width() - fm.horizontalAdvance(m_more))) + m_more);
 }

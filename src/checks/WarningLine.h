@@ -26,5 +26,6 @@ private:
     QLabel *m_label;
     QStringList m_problems;
     QString m_text;
+    QString m_more; // " (и еще 3)"
     bool m_wrapped;
 };

@@ -330,17 +330,18 @@ private Q_SLOTS:
         db.addOrder(3, QDate(2023, 1, 2), 10, {{QStringLiteral("Getter"), QStringLiteral("Ушедший")}});
         auto banks = db.table("bank");
         banks->appendRecord({kSberBic, kSberCorr, QStringLiteral("ПАО СБЕРБАНК")});
-        auto payers = db.table("PayerDB");
-        payers->setIndexFieldNames(QStringLiteral("PSName"));
+        // The journal's table, its view showing orders of 2024 only, with an edit in progress.
         auto pays = db.table("PaysDB");
         pays->setIndexFieldNames(QStringLiteral("Num"));
-        // The view: orders of 2024 only.
-        pays->setOnFilterRecord([](DbTable &t) { return t.fieldByName(QStringLiteral("Date"))->asDate().year() == 2024; });
+        const auto view = [](DbTable &t) { return t.fieldByName(QStringLiteral("Date"))->asDate().year() == 2024; };
+        pays->setOnFilterRecord(view);
         pays->setFiltered(true);
+        pays->edit();
+        pays->fieldByName(QStringLiteral("CBC"))->setAsString(QStringLiteral("typed"));
         const QList<QVariantList> before = db.allOrders();
 
         QStringList lines;
-        for (const OrderChecks::Item &i : OrderChecks::checkAll(*payers, *banks, *pays))
+        for (const OrderChecks::Item &i : OrderChecks::checkAll(db.folder, view))
             lines << QStringLiteral("%1 | %2 | %3 | %4").arg(i.which, i.what, i.where, i.kind == OrderChecks::Item::PaymentOrder
                                                                                         ? QString::number(i.orderId) : i.name);
         QCOMPARE(lines, (QStringList{
@@ -351,7 +352,9 @@ private Q_SLOTS:
                             "Платежное поручение № 2 от 02.03.2024 | КБК должен состоять из 20 цифр или быть 0 | КБК | 2",
                         }));
         QCOMPARE(db.allOrders(), before);
-        QCOMPARE(pays->recNo(), 1); // no cursor moved
+        QCOMPARE(pays->state(), DbTable::Edit); // nothing of the journal's table touched
+        QCOMPARE(pays->fieldByName(QStringLiteral("CBC"))->asString(), QStringLiteral("typed"));
+        QCOMPARE(pays->recNo(), 1);
     }
 
     // The export asks once about everything; orders whose details only look
@@ -453,9 +456,11 @@ private Q_SLOTS:
         QCOMPARE(pays->fieldByName(QStringLiteral("PDate"))->asDate(), QDate(2000, 12, 12)); // the document date "0"
 
         auto banks = db.table("bank");
-        banks->appendRecord({QStringLiteral("017003983"), QStringLiteral("40102810445370000059"),
-                             QStringLiteral("ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула")});
+        QVERIFY(!EnpTemplate::ensureBank(*banks)); // an empty directory stays empty
         banks->appendRecord({kSberBic, kSberCorr, QStringLiteral("ПАО СБЕРБАНК")});
+        QVERIFY(EnpTemplate::ensureBank(*banks)); // its BIC then known to the checks
+        QVERIFY(!EnpTemplate::ensureBank(*banks));
+        QCOMPARE(banks->recordCount(), 2);
         const OrderChecks::TableDirectory directory(*payers, *banks);
         QCOMPARE(OrderChecks::orderProblems(OrderChecks::currentOrder(*pays), directory), QStringList());
         QCOMPARE(EnpTemplate::orderValue(QStringLiteral("Getter")), EnpTemplate::recipientName());

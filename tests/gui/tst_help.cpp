@@ -3,6 +3,7 @@
 #include "About.h"
 #include "DbDateEdit.h"
 #include "DbListView.h"
+#include "DetailCheck.h"
 #include "ErasePay.h"
 #include "HelpBook.h"
 #include "HelpForm.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QList<QWidget *> windows{&journal, new TPayEditForm(&journal), new TSettingForm(&journal), new TPrintForm(&journal),
                                  new TImportBisnesForm(&journal), new TImportPayExcelForm(&journal),
                                  new TImportExcelForm(&journal), new TAboutForm(&journal), new TErasePayForm(&journal),
-                                 Help::form()};
+                                 new TDetailCheckForm(&journal), Help::form()};
         int pressed = 0;
         for (QWidget *window : windows) {
             const QString name = QString::fromLatin1(window->metaObject()->className());
