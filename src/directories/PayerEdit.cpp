@@ -3,6 +3,7 @@
 #include "DataUnit.h"
 #include "DbControls.h"
 #include "DetailChecks.h"
+#include "OrderChecks.h"
 #include "GuiSeams.h"
 #include "PayerBankLookup.h"
 #include "PayerDirectory.h"
@@ -116,7 +117,7 @@ TPayerEditForm::TPayerEditForm(QWidget *parent) : QDialog(parent), m_bankNames(n
     setObjectName(QStringLiteral("PayerEditForm"));
     setWindowTitle(QStringLiteral("Добавление/изменение"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(520, 400);
+    setFixedSize(520, 450); // room for the checks' line under the boxes
     setProperty("helpTopic", 3000);
 
     PSnameEdit = named<DbEdit>(this, "PSnameEdit", 2110);
@@ -309,8 +310,6 @@ QWidget *boxOf(const TPayerEditForm &f, DetailChecks::Field field)
 }
 } // namespace
 
-QStringList TPayerEditForm::detailProblems() const { return DetailChecks::texts(entryFindings(*this)); }
-
 void TPayerEditForm::checkDetails()
 {
     QStringList shown;
@@ -339,12 +338,9 @@ bool TPayerEditForm::confirmDetails()
     const DetailChecks::Findings found = entryFindings(*this);
     if (found.isEmpty())
         return true;
-    QStringList lines;
-    for (const QString &t : DetailChecks::texts(found))
-        lines << QStringLiteral("• ") + t;
-    if (Prompt::messageBox(windowTitle(), QStringLiteral("Реквизиты с ошибками:\n\n%1\n\nСохранить с ошибками?").arg(lines.join(QLatin1Char('\n'))),
-                           Prompt::Yes | Prompt::No, Prompt::Warning)
-        == Prompt::Yes)
+    const QString question = OrderChecks::problemsQuestion(QStringLiteral("Реквизиты с ошибками:"), DetailChecks::texts(found),
+                                                           QStringLiteral("Сохранить с ошибками?"));
+    if (Prompt::messageBox(windowTitle(), question, Prompt::Yes | Prompt::No, Prompt::Warning) == Prompt::Yes)
         return true;
     // Back to the first box with a problem, every problem in sight.
     QWidget *box = boxOf(*this, found.first().field);

@@ -76,7 +76,6 @@ public:
     // until the box is left (one already shown follows the typing). OK with
     // a problem asks once whether to save.
     void checkDetails();
-    QStringList detailProblems() const; // all of them, none held back
     WarningLine *CheckLine;
     QLabel *markOf(QWidget *box) const;
     // After a failed post nothing is pending: the boxes are read-only and OK

@@ -4,6 +4,7 @@
 #include "DbControls.h"
 #include "DbDateEdit.h"
 #include "GuiSeams.h"
+#include "KvError.h"
 #include "OrderChecks.h"
 #include "PayerSpr.h"
 #include "Prompt.h"
@@ -331,12 +332,14 @@ void TPayEditForm::checkDetails()
 {
     QStringList problems;
     // Only while the window shows an order: the journal moves its rows all the time.
-    if ((isVisible() || m_showing) && m_data && m_data->PaysTable.active() && m_data->PaysTable.recordCount() + (m_data->PaysTable.state() == DbTable::Insert) > 0) {
-        Prompt::guarded([&] {
+    if ((isVisible() || m_showing) && m_data && m_data->PaysTable.active()) {
+        try {
             const OrderChecks::TableDirectory directory(m_data->PayerTable, m_data->BankTable);
             // Short: the group boxes show whose the names are.
             problems = OrderChecks::orderProblems(OrderChecks::currentOrder(m_data->PaysTable), directory, 0);
-        });
+        } catch (const KvError &) {
+            return; // a busy directory: the line stays as it was until the next change
+        }
     }
     CheckLine->setProblems(problems);
 }

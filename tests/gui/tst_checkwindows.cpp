@@ -493,6 +493,14 @@ private Q_SLOTS:
                 shot(d, QStringLiteral("PayerEditForm-warnings"));
                 grabBox(QStringLiteral("PayerEditForm-question"), QMessageBox::No);
                 a.payerEdit->OkButton->click();
+                // Everything wrong at once: the line must still fit the window.
+                a.payerEdit->CPPEdit->setText(QStringLiteral("7736АВ01"));
+                a.payerEdit->CBillEdit->setText(QStringLiteral("3010181040000000022"));
+                a.payerEdit->BICEdit->setText(QStringLiteral("04452522"));
+                a.payerEdit->OkButton->setFocus();
+                a.payerEdit->checkDetails();
+                QTest::qWait(50); // the layout follows the line
+                shot(d, QStringLiteral("PayerEditForm-many"));
                 a.payerEdit->CancelButton->click();
                 return d->result();
             }
