@@ -10,6 +10,8 @@
 #include "DbDateEdit.h"
 #include "DbError.h"
 #include "DbListView.h"
+#include "DetailCheck.h"
+#include "EnpTemplate.h"
 #include "ErasePay.h"
 #include "FileVersionInfo.h"
 #include "GuiSeams.h"
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -208,6 +211,7 @@ void TPaySelectForm::buildMenus()
     QMenu *orders = bar->addMenu(QStringLiteral("Платежное поручение"));
     orders->setObjectName(QStringLiteral("PayMenu"));
     orders->addActions({AddNewMenu, EditMenu1, CopyMenu, DelMenu1});
+    orders->insertAction(EditMenu1, action("EnpMenu", QStringLiteral("Создать ЕНП"), &TPaySelectForm::EnpMenuClick));
     QMenu *view = bar->addMenu(QStringLiteral("Вид"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     view->addActions({ViewAll, ViewYear, ViewMonth});
@@ -229,6 +233,8 @@ void TPaySelectForm::buildMenus()
     service->addAction(MenuBankSprUpdate);
     service->addSeparator();
     service->addActions({ExportBankMenu, ImportStatementMenu});
+    service->addSeparator();
+    service->addAction(action("CheckDetailsMenu", QStringLiteral("Проверить реквизиты"), &TPaySelectForm::CheckDetailsMenuClick));
     service->addSeparator();
     service->addAction(MenuOpenBC);
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
@@ -599,6 +605,8 @@ void TPaySelectForm::AddButtonClick()
         t->fieldByName(QStringLiteral("GridKey"))->setAsString(TableDefs::newGridKey());
         t->fieldByName(QStringLiteral("PayType"))->setAsString(QString());
         t->fieldByName(QStringLiteral("OpType"))->setAsString(QStringLiteral("01"));
+        if (m_fillNewOrder)
+            m_fillNewOrder(*t);
     } catch (...) {
         t->cancel();
         throw;
@@ -876,5 +884,34 @@ void TPaySelectForm::ImportStatementMenuClick()
 {
     if (BankStatementForm)
         BankStatementForm->ImportStatement();
+    focusList();
+}
+
+// ---- Checks of the details, the single tax payment -------------------------------
+
+void TPaySelectForm::EnpMenuClick()
+{
+    DbTable *t = pays();
+    if (!t || !t->active() || !DataBase1)
+        return;
+    // The payer of the order at hand: as a rule, the organisation's own.
+    const QString payer = hasRows(t) && t->state() != DbTable::Insert ? t->fieldByName(QStringLiteral("Payer"))->asString() : QString();
+    EnpTemplate::ensureRecipient(DataBase1->PayerTable);
+    if (DataBase1->BankTable.active())
+        EnpTemplate::ensureBank(DataBase1->BankTable);
+    m_fillNewOrder = [payer](DbTable &order) {
+        order.fieldByName(QStringLiteral("Payer"))->setAsString(payer);
+        EnpTemplate::fillOrder(order);
+        if (PayEditForm && order.fieldByName(QStringLiteral("PDate"))->asDate() == TPayEditForm::zeroDocDate())
+            PayEditForm->PDateEdit->setText(TPayEditForm::zeroDocDateText());
+    };
+    const auto done = qScopeGuard([this] { m_fillNewOrder = nullptr; });
+    AddButtonClick();
+}
+
+void TPaySelectForm::CheckDetailsMenuClick()
+{
+    if (DetailCheckForm)
+        DetailCheckForm->ShowModal();
     focusList();
 }

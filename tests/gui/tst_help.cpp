@@ -8,6 +8,7 @@
 #include "DbDateEdit.h"
 #include "DbControls.h"
 #include "DbListView.h"
+#include "DetailCheck.h"
 #include "ErasePay.h"
 #include "GuiSeams.h"
 #include "HelpBook.h"
@@ -193,7 +194,7 @@ private Q_SLOTS:
         QList<QWidget *> windows{&journal, new TPayEditForm(&journal), new TSettingForm(&journal), new TPrintForm(&journal),
                                  new TImportBisnesForm(&journal), new TImportPayExcelForm(&journal),
                                  new TImportExcelForm(&journal), new TAboutForm(&journal), new TErasePayForm(&journal),
-                                 Help::form()};
+                                 new TDetailCheckForm(&journal), Help::form()};
         // The directories, the registers and the exchange with the bank.
         auto *update = new TFormBankSprUpdate(&journal);
         update->TimerStartUpdate->stop(); // no download here
