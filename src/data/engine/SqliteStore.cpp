@@ -478,11 +478,12 @@ sqlite3_stmt *SqliteStore::resetStatement(sqlite3_stmt *st)
 QString SqliteStore::orderBy(const QStringList &order) const
 {
     QStringList parts;
-    for (const QString &f : order) {
-        const int i = m_def.indexOf(f);
+    for (const QString &spec : order) {
+        const OrderField f = orderField(spec);
+        const int i = m_def.indexOf(f.name);
         if (i < 0)
-            throw DbError(QStringLiteral("Поле «%1» не найдено").arg(f));
-        parts << q(m_def.fields[i].name);
+            throw DbError(QStringLiteral("Поле «%1» не найдено").arg(f.name));
+        parts << q(m_def.fields[i].name) + (f.descending ? QStringLiteral(" DESC") : QString());
     }
     parts << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
