@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -209,7 +210,17 @@ QString makeBackup(const QString &dbFolder, const QDateTime &moment)
     }
 }
 
-bool isUnfinishedBackup(const QString &folderName) { return folderName.endsWith(kTemporary); }
+bool isUnfinishedBackup(const QString &folderName)
+{
+    // The moment's name, perhaps with "_2", "_3"…, and the temporary ending.
+    static const QRegularExpression name(QStringLiteral("^\\d{4}(_\\d\\d){5}(_\\d+)?\\.tmp$"));
+    return name.match(folderName).hasMatch();
+}
+
+bool isWorkInProgress(const QString &folderName)
+{
+    return folderName.startsWith(QLatin1String("~kv_")) || isUnfinishedBackup(folderName);
+}
 
 // ---- building and moving in -------------------------------------------------------
 

@@ -35,6 +35,10 @@ void step(const QString &name);
 QString makeBackup(const QString &dbFolder, const QDateTime &moment);
 // True for a folder name of a backup still being written (or abandoned).
 bool isUnfinishedBackup(const QString &folderName);
+// True for the folders this program writes before they are complete: new
+// tables being built or moved in, and unfinished backups. A search for
+// databases passes them by.
+bool isWorkInProgress(const QString &folderName);
 
 // A new, empty folder for building tables in (trailing '/').
 QString newBuildFolder(const QString &dbFolder);
