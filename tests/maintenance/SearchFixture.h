@@ -66,14 +66,17 @@ inline int rows(const QString &folder, const QString &table)
     }
 }
 
-// Every file under a folder with its size and time: equal states mean nothing was written.
-inline QStringList folderState(const QString &folder)
+// Every file under a folder with its size and time: equal states mean
+// nothing was written. The lock file tells who works now, not what data there is.
+inline QStringList folderState(const QString &folder, bool withLockFile = true)
 {
     QStringList out;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         const QFileInfo f = it.fileInfo();
+        if (!withLockFile && f.fileName() == QLatin1String("PDOXUSRS.NET"))
+            continue;
         out << QStringLiteral("%1 %2 %3").arg(f.filePath()).arg(f.isSymLink() ? -1 : f.size()).arg(f.lastModified().toMSecsSinceEpoch());
     }
     out.sort();
