@@ -1,6 +1,7 @@
 // The help book and F1: every window's controls lead to that window's own
 // page, every anchor named exists, and the help window finds and goes back.
 #include "About.h"
+#include "DBSearthUnit.h"
 #include "DbDateEdit.h"
 #include "DbListView.h"
 #include "ErasePay.h"
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QList<QWidget *> windows{&journal, new TPayEditForm(&journal), new TSettingForm(&journal), new TPrintForm(&journal),
                                  new TImportBisnesForm(&journal), new TImportPayExcelForm(&journal),
                                  new TImportExcelForm(&journal), new TAboutForm(&journal), new TErasePayForm(&journal),
-                                 Help::form()};
+                                 new TDBSearthForm(&journal), Help::form()};
         int pressed = 0;
         for (QWidget *window : windows) {
             const QString name = QString::fromLatin1(window->metaObject()->className());
