@@ -31,6 +31,24 @@ const QString kSearching = QStringLiteral("Идет поиск данных ПП
 // otherwise spend more time on drawing the text than on the search.
 constexpr int kStatusMs = 40;
 
+// The list's rows; a folder's cell shows the whole folder on hover.
+class FindModel : public DbTableModel {
+public:
+    FindModel(const DbSearch *search, QObject *parent) : DbTableModel(parent), m_search(search) {}
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ToolTipRole && index.isValid() && index.column() == 0 && table()) {
+            const QVariant id = table()->valueAt(index.row() + 1, table()->fieldByName(QStringLiteral("id"))->index());
+            const QString folder = m_search->folderOf(id.toInt());
+            return folder.isEmpty() ? cellText(index.row(), 0) : folder;
+        }
+        return DbTableModel::data(index, role);
+    }
+
+private:
+    const DbSearch *m_search;
+};
+
 QString defaultBrowse(QWidget *parent, const QString &startFolder)
 {
     QFileDialog dialog(parent, QStringLiteral("Выберите папку для поиска"), startFolder);
@@ -69,11 +87,19 @@ TDBSearthForm::TDBSearthForm(QWidget *parent) : QDialog(parent), FindDBTable(Sea
     FindDBSource.setDataSet(&FindDBTable);
     cxDBTreeList1 = new DbListView(ResultGroupBox);
     cxDBTreeList1->setObjectName(QStringLiteral("cxDBTreeList1"));
+    cxDBTreeList1->setTableModel(new FindModel(&Search, cxDBTreeList1));
+    // The date and the count keep their captions whole; a long path loses
+    // its middle rather than the folder's own name, and shows whole on hover.
+    const auto whole = [](DbListColumn c) {
+        c.widest = c.caption;
+        return c;
+    };
     cxDBTreeList1->setColumns({
         DbListColumn::text(QStringLiteral("DBPath"), QStringLiteral("Путь к БД"), 235),
-        DbListColumn::text(QStringLiteral("ModifyDate"), QStringLiteral("Дата последней записи"), 162),
-        DbListColumn::text(QStringLiteral("PayCount"), QStringLiteral("Количество документов"), 133, Qt::AlignRight | Qt::AlignVCenter),
+        whole(DbListColumn::text(QStringLiteral("ModifyDate"), QStringLiteral("Дата последней записи"), 162)),
+        whole(DbListColumn::text(QStringLiteral("PayCount"), QStringLiteral("Количество документов"), 133, Qt::AlignRight | Qt::AlignVCenter)),
     });
+    cxDBTreeList1->setTextElideMode(Qt::ElideMiddle);
     cxDBTreeList1->setDataSource(&FindDBSource);
     cxDBTreeList1->setEnabled(false); // until the first search has ended
     auto *group = new QVBoxLayout(ResultGroupBox);

@@ -183,6 +183,7 @@ private Q_SLOTS:
                                    shown(p.on(QStringLiteral("a/2015"))) + QStringLiteral("|03.02.2015|1")};
         QCOMPARE(p.shownRows(), expected);
         QCOMPARE(w->cxDBTreeList1->currentIndex().row(), 0);
+        QCOMPARE(p.list()->data(p.list()->index(1, 0), Qt::ToolTipRole).toString(), shown(p.on(QStringLiteral("d/2017"))));
 
         w->hide();
         w->show();
