@@ -37,9 +37,9 @@ struct OrderField {
     QString name;
     bool descending = false;
 };
-inline OrderField orderField(const QString &spec)
+inline OrderField orderField(const QString &text)
 {
-    const QString s = spec.trimmed();
+    const QString s = text.trimmed();
     if (s.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive))
         return {s.chopped(5).trimmed(), true};
     return {s, false};

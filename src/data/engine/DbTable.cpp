@@ -347,8 +347,8 @@ void DbTable::openStore(bool exclusive)
             m_fields.push_back(std::make_unique<DbField>(this, i, d.fields[i]));
         m_orderFields.clear();
         m_orderDesc.clear();
-        for (const QString &spec : std::as_const(m_order)) {
-            const OrderField f = orderField(spec);
+        for (const QString &name : std::as_const(m_order)) {
+            const OrderField f = orderField(name);
             const int i = d.indexOf(f.name);
             if (i < 0)
                 throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));
@@ -382,8 +382,8 @@ void DbTable::openInMemory(const TableDef &def)
         m_fields.push_back(std::make_unique<DbField>(this, i, def.fields[i]));
     m_orderFields.clear();
     m_orderDesc.clear();
-    for (const QString &spec : std::as_const(m_order)) {
-        const OrderField f = orderField(spec);
+    for (const QString &name : std::as_const(m_order)) {
+        const OrderField f = orderField(name);
         if (def.indexOf(f.name) >= 0) {
             m_orderFields << def.indexOf(f.name);
             m_orderDesc << f.descending;
@@ -917,8 +917,8 @@ void DbTable::setIndexFieldNames(const QString &names)
     checkBrowseMode();
     QVector<int> fieldsOf;
     QVector<bool> descending;
-    for (const QString &spec : std::as_const(order)) {
-        const OrderField f = orderField(spec);
+    for (const QString &name : std::as_const(order)) {
+        const OrderField f = orderField(name);
         const int i = def().indexOf(f.name);
         if (i < 0)
             throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));

@@ -513,8 +513,8 @@ sqlite3_stmt *SqliteStore::resetStatement(sqlite3_stmt *st)
 QString SqliteStore::orderBy(const QStringList &order) const
 {
     QStringList parts;
-    for (const QString &spec : order) {
-        const OrderField f = orderField(spec);
+    for (const QString &name : order) {
+        const OrderField f = orderField(name);
         const int i = m_def.indexOf(f.name);
         if (i < 0)
             throw DbError(QStringLiteral("Поле «%1» не найдено").arg(f.name));
