@@ -16,6 +16,7 @@
 #include "PaySelect.h"
 #include "RegWorksUnit.h"
 #include "TableDefs.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -50,13 +51,9 @@ struct Program {
 
     explicit Program(int viewMode = 0)
     {
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
+        useTemplateDatabase(dir);
         RegWriteInteger(QStringLiteral("PayTableViewMode"), viewMode);
-        journal = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        journal->bindData(*data);
+        createJournal(journal, data);
         exportForm = new TBankExportForm(journal.get());
         statementForm = new TBankStatementForm(journal.get());
         // Shown first, so that the start-up timer armed by the showing is

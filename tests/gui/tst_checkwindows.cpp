@@ -19,6 +19,7 @@
 #include "RegWorksUnit.h"
 #include "Setting.h"
 #include "TableDefs.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 #include "WarningLine.h"
 
@@ -61,12 +62,8 @@ struct App {
 
     App()
     {
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
-        form = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        form->bindData(*data);
+        useTemplateDatabase(dir);
+        createJournal(form, data);
         payerSpr = new TPayerSprForm(form.get());
         payerEdit = new TPayerEditForm(form.get());
         payEdit = new TPayEditForm(form.get());

@@ -15,6 +15,7 @@
 #include "RegWorksUnit.h"
 #include "Setting.h"
 #include "TableDefs.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 #include "UnitBankSprUpdate.h"
 
@@ -56,12 +57,8 @@ struct App {
 
     App()
     {
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
-        form = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        form->bindData(*data);
+        useTemplateDatabase(dir);
+        createJournal(form, data);
         payerSpr = new TPayerSprForm(form.get());
         bankEdit = new TBankEditForm(form.get());
         bankSpr = new TBankSprForm(form.get());

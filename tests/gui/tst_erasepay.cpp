@@ -10,6 +10,7 @@
 #include "PaySelect.h"
 #include "RegWorksUnit.h"
 #include "TableDefs.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -36,13 +37,9 @@ struct Journal {
 
     explicit Journal(int viewMode = 0, bool withWindow = true)
     {
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
+        useTemplateDatabase(dir);
         RegWriteInteger(QStringLiteral("PayTableViewMode"), viewMode);
-        form = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        form->bindData(*data);
+        createJournal(form, data);
         if (withWindow)
             erase = new TErasePayForm(form.get());
     }

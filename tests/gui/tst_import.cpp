@@ -10,6 +10,7 @@
 #include "ImportPayExcel.h"
 #include "PaySelect.h"
 #include "RegWorksUnit.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 
 #include <QClipboard>
@@ -41,12 +42,8 @@ struct Program {
 
     Program()
     {
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
-        journal = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        journal->bindData(*data);
+        useTemplateDatabase(dir);
+        createJournal(journal, data);
         bisnes = new TImportBisnesForm(journal.get());
         payExcel = new TImportPayExcelForm(journal.get());
         excel = new TImportExcelForm(journal.get());

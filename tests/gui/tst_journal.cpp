@@ -11,6 +11,7 @@
 #include "RegWorksUnit.h"
 #include "Setting.h"
 #include "TableDefs.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 #include "Version.h"
 
@@ -66,14 +67,10 @@ struct Journal {
 
     explicit Journal(int nextNumber = 41, int viewMode = 0)
     {
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
+        useTemplateDatabase(dir);
         RegWriteInteger(QStringLiteral("EditPayNextNumber"), nextNumber);
         RegWriteInteger(QStringLiteral("PayTableViewMode"), viewMode);
-        form = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        form->bindData(*data);
+        createJournal(form, data);
         editor = new TPayEditForm(form.get());
         setting = new TSettingForm(form.get());
     }

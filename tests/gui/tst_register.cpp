@@ -11,6 +11,7 @@
 #include "ReeRep.h"
 #include "ReeRepS.h"
 #include "RegWorksUnit.h"
+#include "TemplateJournal.h"
 #include "TestSupport.h"
 #include "report/ReportPreview.h"
 
@@ -55,13 +56,9 @@ struct Rig {
     Rig()
     {
         Clock::setNow(QDateTime(kToday, QTime(10, 0)));
-        FolderCopy::copyPlainFiles(qEnvironmentVariable("KV_BIN_DIR") + QStringLiteral("/EmptyDB"), dir.path() + QLatin1Char('/'));
-        RegWriteString(QStringLiteral("DataBasePath"), dir.path() + QLatin1Char('/'));
+        useTemplateDatabase(dir);
         RegWriteInteger(QStringLiteral("PayTableViewMode"), 2);
-        form = std::make_unique<TPaySelectForm>();
-        data = std::make_unique<TDataBase1>();
-        DbMaintenance::install(*data);
-        form->bindData(*data);
+        createJournal(form, data);
         form->DataBaseOpenTimerTimer();
         addCounterparties(data->PayerTable);
         order(101, kToday.addDays(-26), QStringLiteral("Ромашка"), QStringLiteral("УФК"), 100);
