@@ -164,9 +164,10 @@ void step(const QString &name)
 
 // ---- backups --------------------------------------------------------------------
 
-QString makeBackup(const QString &dbFolder, const QDateTime &moment)
+QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QString &intoFolder)
 {
-    const QString dir = folderOf(dbFolder);
+    const QString source = folderOf(dbFolder);
+    const QString dir = intoFolder.isEmpty() ? source : folderOf(intoFolder);
     const QString base = moment.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
     const auto named = [&](int n) { return n == 1 ? base : base + QStringLiteral("_%1").arg(n); };
     // Written under a temporary name, in a folder made new: an existing
@@ -180,7 +181,7 @@ QString makeBackup(const QString &dbFolder, const QDateTime &moment)
     }
     step(QStringLiteral("backup.folder"));
     try {
-        const QDir from(dir);
+        const QDir from(source);
         for (const QFileInfo &f : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
             // The lock file is who works now, not data: a copy of it would
             // only hold stale entries against whoever opens the backup.
