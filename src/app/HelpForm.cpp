@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextFrame>
 #include <QTextDocument>
 #include <QTextList>
 #include <QToolButton>
@@ -221,11 +222,21 @@ void THelpForm::sourceChanged(const QUrl &url)
     // The browser tells before its source() is the new one: the URL given counts.
     const QString title = Browser->documentTitle();
     setWindowTitle(title.isEmpty() ? QStringLiteral("Помощь") : QStringLiteral("Помощь — ") + title);
+    // Room below the last line, so that a section near the end of a page
+    // still comes to the top when F1 opens the page there.
+    QTextFrame *root = Browser->document()->rootFrame();
+    QTextFrameFormat frame = root->frameFormat();
+    frame.setBottomMargin(qMax(Browser->viewport()->height(), height() - 80));
+    root->setFrameFormat(frame);
+    if (url.hasFragment())
+        Browser->scrollToAnchor(url.fragment());
     const QSignalBlocker quiet(ContentsTree);
     QTreeWidgetItem *item = m_items.value(QFileInfo(url.toLocalFile()).fileName());
     ContentsTree->setCurrentItem(item);
-    if (!item)
+    if (!item) {
         ContentsTree->clearSelection();
+        ContentsTree->scrollToTop(); // the contents page itself: the tree from its start
+    }
 }
 
 void THelpForm::followLink(const QUrl &url)

@@ -9,7 +9,9 @@
 #include "Clock.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
+#include "DetailCheck.h"
 #include "ErasePay.h"
+#include "ExportChecks.h"
 #include "GuiSeams.h"
 #include "HelpForm.h"
 #include "ImportBisnes.h"
@@ -154,6 +156,8 @@ int Ziz(int argc, char *argv[])
     new TErasePayForm(&journal);
     new TBankExportForm(&journal);
     new TBankStatementForm(&journal);
+    new TDetailCheckForm(&journal);
+    ExportChecks::install(); // the export asks about details that look wrong too
 
     // The journal's start-up timer opens the database once it is shown.
     journal.show();

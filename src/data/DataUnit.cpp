@@ -325,6 +325,26 @@ bool TDataBase1::PaysTableFilterRecord(DbTable &table)
     return d > m_thresholdDate || (d == m_thresholdDate && m_thresholdMidnight);
 }
 
+DbTable::FilterFn TDataBase1::viewFilter() const
+{
+    const int mode = m_viewMode;
+    if (mode != 1 && mode != 2)
+        return [mode](DbTable &) { return mode == 0; };
+    const QDateTime t = Clock::addMonthsClamped(Clock::now(), mode == 1 ? -12 : -1);
+    const QDate threshold = t.date();
+    const bool midnight = t.time().msecsSinceStartOfDay() == 0;
+    // The field by its number: the predicate may outlive a table object.
+    return [threshold, midnight, date = -1](DbTable &table) mutable {
+        if (date < 0)
+            date = table.fieldByName(QStringLiteral("Date"))->index();
+        const QVariant v = table.fields(date)->value();
+        if (!v.isValid() || v.isNull())
+            return false;
+        const QDate d = v.toDate();
+        return d > threshold || (d == threshold && midnight);
+    };
+}
+
 void TDataBase1::ImportDate(const QString &sourcePath, const QString &destPath)
 {
     const QFileInfo dst(AppPaths::localSeparators(destPath));

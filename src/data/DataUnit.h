@@ -42,6 +42,9 @@ public:
     void ImportDate(const QString &sourcePath, const QString &destPath);
     // The journal's view filter.
     bool PaysTableFilterRecord(DbTable &table);
+    // The same as a predicate of its own, its threshold taken now, for a
+    // table object of the orders other than the journal's.
+    DbTable::FilterFn viewFilter() const;
     void DataModuleDestroy();
 
     // Another order with this number of the same payer in the same year as

@@ -2,10 +2,13 @@
 
 #include "DataUnit.h"
 #include "DbControls.h"
+#include "DetailChecks.h"
+#include "OrderChecks.h"
 #include "GuiSeams.h"
 #include "PayerBankLookup.h"
 #include "PayerDirectory.h"
 #include "Prompt.h"
+#include "WarningLine.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStringListModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -38,6 +42,17 @@ template <class T> T *named(QWidget *parent, const char *name, int helpTopic)
     w->setProperty("helpTopic", helpTopic);
     return w;
 }
+
+// The banks the editor read at its activation.
+class LookupBanks : public DetailChecks::Banks {
+public:
+    explicit LookupBanks(const PayerBankLookup *lookup) : m_lookup(lookup) {}
+    bool filled() const override { return m_lookup && m_lookup->hasBanks(); }
+    bool knows(const QString &bic) const override { return m_lookup && m_lookup->knowsBic(bic); }
+
+private:
+    const PayerBankLookup *m_lookup;
+};
 } // namespace
 
 // ---- BankNameBox --------------------------------------------------------------
@@ -102,7 +117,7 @@ TPayerEditForm::TPayerEditForm(QWidget *parent) : QDialog(parent), m_bankNames(n
     setObjectName(QStringLiteral("PayerEditForm"));
     setWindowTitle(QStringLiteral("Добавление/изменение"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(520, 400);
+    setFixedSize(520, 450); // room for the checks' line under the boxes
     setProperty("helpTopic", 3000);
 
     PSnameEdit = named<DbEdit>(this, "PSnameEdit", 2110);
@@ -142,7 +157,26 @@ TPayerEditForm::TPayerEditForm(QWidget *parent) : QDialog(parent), m_bankNames(n
     add(QStringLiteral("Банк:"), BankLookupEdit1);
     add(QStringLiteral("Расчетный счет:"), RBillEdit);
     grid->addWidget(NoSecSing, row++, 1);
+    // A mark beside each checked box; the column keeps its width so that the boxes do not move.
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    for (QWidget *box : {static_cast<QWidget *>(INNEdit), static_cast<QWidget *>(CPPEdit), static_cast<QWidget *>(BICEdit),
+                         static_cast<QWidget *>(CBillEdit), static_cast<QWidget *>(RBillEdit)}) {
+        auto *mark = new QLabel(this);
+        mark->setObjectName(box->objectName() + QStringLiteral("Mark"));
+        mark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+        mark->setVisible(false);
+        int at = 0, span = 0, markRow = 0, column = 0;
+        grid->getItemPosition(grid->indexOf(box), &markRow, &column, &span, &at);
+        grid->addWidget(mark, markRow, 2);
+        m_marks.insert(box, mark);
+        connect(qobject_cast<DbEdit *>(box), &QLineEdit::textChanged, this, &TPayerEditForm::checkDetails);
+        connect(qobject_cast<DbEdit *>(box), &DbEdit::exited, this, &TPayerEditForm::checkDetails);
+    }
+    grid->setColumnMinimumWidth(2, side);
     page->addLayout(grid);
+    CheckLine = new WarningLine(this, true);
+    CheckLine->setObjectName(QStringLiteral("CheckLine"));
+    page->addWidget(CheckLine);
     page->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
@@ -248,6 +282,75 @@ void TPayerEditForm::FormActivate()
     BankLookupEdit1->setReadOnly(!pending());
     PSnameEdit->setFocus(Qt::OtherFocusReason);
     PSnameEdit->selectAll();
+    m_marked.clear();
+    checkDetails();
+}
+
+QLabel *TPayerEditForm::markOf(QWidget *box) const { return m_marks.value(box); }
+
+namespace {
+DetailChecks::Findings entryFindings(const TPayerEditForm &f)
+{
+    const DetailChecks::Entry entry{f.PSnameEdit->text(), f.INNEdit->text(), f.CPPEdit->text(),
+                                    f.BICEdit->text(),    f.RBillEdit->text(), f.CBillEdit->text()};
+    const LookupBanks banks(f.lookup());
+    return DetailChecks::checkEntry(entry, &banks);
+}
+
+QWidget *boxOf(const TPayerEditForm &f, DetailChecks::Field field)
+{
+    using DetailChecks::Field;
+    switch (field) {
+    case Field::Inn: return f.INNEdit;
+    case Field::Kpp: return f.CPPEdit;
+    case Field::Bic: return f.BICEdit;
+    case Field::CorrAccount: return f.CBillEdit;
+    default: return f.RBillEdit;
+    }
+}
+} // namespace
+
+void TPayerEditForm::checkDetails()
+{
+    QStringList shown;
+    QHash<QWidget *, QStringList> byBox;
+    for (const DetailChecks::Finding &f : entryFindings(*this)) {
+        QWidget *box = boxOf(*this, f.field);
+        // The box being typed in: a new problem waits until it is left.
+        if (box->hasFocus() && !m_marked.contains(box))
+            continue;
+        shown << f.text;
+        byBox[box] << f.text;
+    }
+    m_marked.clear();
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it) {
+        const QStringList texts = byBox.value(it.key());
+        it.value()->setToolTip(texts.join(QLatin1Char('\n')));
+        it.value()->setVisible(!texts.isEmpty());
+        if (!texts.isEmpty())
+            m_marked.insert(it.key());
+    }
+    CheckLine->setProblems(shown);
+}
+
+bool TPayerEditForm::confirmDetails()
+{
+    const DetailChecks::Findings found = entryFindings(*this);
+    if (found.isEmpty())
+        return true;
+    const QString question = OrderChecks::problemsQuestion(QStringLiteral("Реквизиты с ошибками:"), DetailChecks::texts(found),
+                                                           QStringLiteral("Сохранить с ошибками?"));
+    if (Prompt::messageBox(windowTitle(), question, Prompt::Yes | Prompt::No, Prompt::Warning) == Prompt::Yes)
+        return true;
+    // Back to the first box with a problem, every problem in sight.
+    QWidget *box = boxOf(*this, found.first().field);
+    box->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(box))
+        edit->selectAll();
+    for (const DetailChecks::Finding &f : found)
+        m_marked.insert(boxOf(*this, f.field));
+    checkDetails();
+    return false;
 }
 
 void TPayerEditForm::showInBankBox(const QString &text, int selectFrom)
@@ -267,6 +370,8 @@ void TPayerEditForm::OkButtonClick()
         done(QDialog::Rejected);
         return;
     }
+    if (!confirmDetails())
+        return;
     if (PayerDirectory::postEntry(m_data->PayerTable, m_data->PaysTable, BankLookupEdit1->currentText(), m_renamedFrom)) {
         done(QDialog::Accepted);
         return;

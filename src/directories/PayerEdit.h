@@ -1,6 +1,8 @@
 #pragma once
 #include <QComboBox>
 #include <QDialog>
+#include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,9 +11,11 @@ class DbCheckBox;
 class DbEdit;
 class DbMemo;
 class PayerBankLookup;
+class QLabel;
 class QPushButton;
 class QStringListModel;
 class TDataBase1;
+class WarningLine;
 
 // The bank box of the payer editor: a name typed or taken from the list of
 // banks, not bound to a field. It tells when it is entered and left and
@@ -66,6 +70,14 @@ public:
     void BankLookupEdit1CloseUp();
 
     PayerBankLookup *lookup() const { return m_lookup.get(); }
+
+    // The checks of the details: a line under the form and a mark beside
+    // each box with a problem. A problem of the box being typed in waits
+    // until the box is left (one already shown follows the typing). OK with
+    // a problem asks once whether to save.
+    void checkDetails();
+    WarningLine *CheckLine;
+    QLabel *markOf(QWidget *box) const;
     // After a failed post nothing is pending: the boxes are read-only and OK
     // closes like Cancel.
     bool failed() const { return m_failed; }
@@ -86,6 +98,7 @@ protected:
 private:
     void showInBankBox(const QString &text, int selectFrom = -1);
     bool pending() const;
+    bool confirmDetails();
 
     TDataBase1 *m_data = nullptr;
     std::unique_ptr<PayerBankLookup> m_lookup;
@@ -94,6 +107,8 @@ private:
     bool m_failed = false;
     bool m_activated = false; // activated for the present showing
     bool m_settingBox = false;
+    QHash<QWidget *, QLabel *> m_marks; // the checked boxes and their marks
+    QSet<QWidget *> m_marked;            // boxes whose problems are shown
 };
 
 extern TPayerEditForm *PayerEditForm;

@@ -28,6 +28,9 @@ TBankExportForm *BankExportForm = nullptr;
 
 namespace {
 
+// Help topics: the window, and the boxes with a section of their own.
+constexpr int kHelpTopic = 5000, kPeriodTopic = 5010, kPayerTopic = 5020, kFileTopic = 5030;
+
 QDateEdit *dateEdit(const char *name, QWidget *parent)
 {
     auto *e = new QDateEdit(parent);
@@ -126,6 +129,14 @@ TBankExportForm::TBankExportForm(QWidget *parent) : QDialog(parent)
     setTabOrder(ToDateEdit, PayerCombo);
     setTabOrder(PayerCombo, FileEdit);
     setTabOrder(FileEdit, BrowseButton);
+
+    setProperty("helpTopic", kHelpTopic);
+    for (QWidget *w : {static_cast<QWidget *>(PeriodGroup), static_cast<QWidget *>(FromDateEdit),
+                       static_cast<QWidget *>(ToDateEdit)})
+        w->setProperty("helpTopic", kPeriodTopic);
+    PayerCombo->setProperty("helpTopic", kPayerTopic);
+    FileEdit->setProperty("helpTopic", kFileTopic);
+    BrowseButton->setProperty("helpTopic", kFileTopic);
 }
 
 TBankExportForm::~TBankExportForm()
@@ -244,6 +255,7 @@ void TBankExportForm::accept()
 void TBankExportForm::BrowseButtonClick()
 {
     QFileDialog dialog(this, QStringLiteral("Файл для интернет-банка"));
+    dialog.setProperty("helpTopic", kFileTopic); // F1 there: the section on the file
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // "Выгрузить" asks

@@ -22,6 +22,9 @@ TBankStatementForm *BankStatementForm = nullptr;
 
 namespace {
 
+// Help topics: the result window, and the choice of the statement file.
+constexpr int kHelpTopic = 5100, kFileTopic = 5110;
+
 QString setting(const QString &name)
 {
     try {
@@ -71,6 +74,8 @@ TBankStatementForm::TBankStatementForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(DetailsMemo, 1);
     layout->addWidget(buttons);
     resize(620, 420);
+
+    setProperty("helpTopic", kHelpTopic);
 }
 
 TBankStatementForm::~TBankStatementForm()
@@ -84,6 +89,7 @@ void TBankStatementForm::ImportStatement()
     if (!DataBase1 || !DataBase1->PaysTable.active())
         return; // the database is not open yet
     QFileDialog dialog(this, QStringLiteral("Выписка из банка"));
+    dialog.setProperty("helpTopic", kFileTopic); // F1 there: how a statement is loaded
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Файлы обмена с банком (*.txt)"), QStringLiteral("Все файлы (*)")});

@@ -19,9 +19,16 @@ using namespace OrderExport;
 // The document date that stands for "0".
 const QDate kZeroDocDate(2000, 12, 12);
 
-QVector<std::pair<int, Check>> &registeredChecks()
+struct Registered {
+    int handle = 0;
+    Check check;
+    CheckKind kind = CheckKind::Missing;
+    std::function<void(const QString &)> prepare;
+};
+
+QVector<Registered> &registeredChecks()
 {
-    static QVector<std::pair<int, Check>> checks{{0, &OrderExport::missingDetails}};
+    static QVector<Registered> checks{{0, &OrderExport::missingDetails, CheckKind::Missing, {}}};
     return checks;
 }
 
@@ -188,17 +195,24 @@ QStringList payers(const QString &folder)
     return out;
 }
 
-int addCheck(Check check)
+int addCheck(Check check, CheckKind kind, std::function<void(const QString &)> prepare)
 {
     static int last = 0;
-    registeredChecks().append({++last, std::move(check)});
+    registeredChecks().append({++last, std::move(check), kind, std::move(prepare)});
     return last;
 }
 
 void removeCheck(int handle)
 {
     auto &checks = registeredChecks();
-    checks.erase(std::remove_if(checks.begin(), checks.end(), [handle](const auto &c) { return c.first == handle; }), checks.end());
+    checks.erase(std::remove_if(checks.begin(), checks.end(), [handle](const auto &c) { return c.handle == handle; }), checks.end());
+}
+
+void prepareChecks(const QString &folder)
+{
+    for (const Registered &c : std::as_const(registeredChecks()))
+        if (c.prepare)
+            c.prepare(folder);
 }
 
 void missingDetails(const Order &order, QStringList &problems)
@@ -211,7 +225,7 @@ QStringList problemsOf(const Order &order)
 {
     QStringList problems;
     for (const auto &c : registeredChecks())
-        c.second(order, problems);
+        c.check(order, problems);
     return problems;
 }
 
@@ -219,9 +233,13 @@ QVector<Problem> check(const QVector<Order> &orders)
 {
     QVector<Problem> out;
     for (const Order &o : orders) {
-        const QStringList p = problemsOf(o);
-        if (!p.isEmpty())
-            out.append({o.id, o.title(), p});
+        Problem p{o.id, QString(), {}, {}};
+        for (const auto &c : registeredChecks())
+            c.check(o, c.kind == CheckKind::Missing ? p.problems : p.warnings);
+        if (!p.problems.isEmpty() || !p.warnings.isEmpty()) {
+            p.title = o.title();
+            out.append(std::move(p));
+        }
     }
     return out;
 }
@@ -230,7 +248,7 @@ QString problemList(const QVector<Problem> &problems, int limit)
 {
     QStringList lines;
     for (int i = 0; i < problems.size() && i < limit; ++i)
-        lines << QStringLiteral("%1: %2").arg(problems[i].title, problems[i].problems.join(QStringLiteral("; ")));
+        lines << QStringLiteral("%1: %2").arg(problems[i].title, (problems[i].problems + problems[i].warnings).join(QStringLiteral("; ")));
     if (problems.size() > limit) {
         const int rest = int(problems.size()) - limit;
         lines << QStringLiteral("… и еще %1 %2").arg(rest).arg(plural(rest, "поручение", "поручения", "поручений"));
@@ -342,8 +360,36 @@ int run(const QString &folder, const Choice &choice, const QString &path)
         Prompt::messageBox(caption(), nothingText(choice), Prompt::Ok, Prompt::Information);
         return 0;
     }
+    prepareChecks(folder);
     const QVector<Problem> problems = check(orders);
-    if (!problems.isEmpty()) {
+    QVector<Problem> blocked, warned;
+    for (const Problem &p : problems)
+        (p.blocks() ? blocked : warned).append(p);
+    if (!warned.isEmpty()) {
+        // Details that look wrong: the user may send them all the same.
+        const int rest = int(orders.size() - blocked.size());
+        QString text;
+        if (!blocked.isEmpty())
+            text = QStringLiteral("Не хватает реквизитов в %1 из %2 платежных поручений:\n\n%3\n\n")
+                       .arg(blocked.size())
+                       .arg(orders.size())
+                       .arg(problemList(blocked));
+        text += QStringLiteral("Ошибки в реквизитах %1 из %2 платежных поручений:\n\n%3\n\n")
+                    .arg(warned.size())
+                    .arg(orders.size())
+                    .arg(problemList(warned));
+        text += blocked.isEmpty()
+                    ? QStringLiteral("Выгрузить все платежные поручения (%1), в том числе с ошибками?").arg(rest)
+                    : QStringLiteral("Выгрузить остальные (%1), в том числе с ошибками? Поручения из первого списка выгружены не будут.")
+                          .arg(rest);
+        if (Prompt::messageBox(caption(), text, Prompt::Yes | Prompt::No, Prompt::Warning) != Prompt::Yes)
+            return 0;
+        QSet<qint64> left;
+        for (const Problem &p : std::as_const(blocked))
+            left.insert(p.id);
+        orders.erase(std::remove_if(orders.begin(), orders.end(), [&left](const Order &o) { return left.contains(o.id); }),
+                     orders.end());
+    } else if (!problems.isEmpty()) {
         if (problems.size() == orders.size()) {
             Prompt::messageBox(caption(),
                                QStringLiteral("Ни одно платежное поручение не выгружено: не хватает реквизитов.\n\n%1\n\n"

@@ -44,22 +44,31 @@ QVector<Order> read(const QString &folder, const Choice &choice);
 // The payers the journal's orders name, sorted: the dialog's list.
 QStringList payers(const QString &folder);
 
-// Checks before writing: each adds to `problems` what keeps an order from
-// going to the bank. The first one looks for missing details; later checks
-// join it with addCheck, and the user is asked once about all they find.
+// Checks before writing: each adds to `problems` what it finds wrong with
+// an order. The first one looks for missing details, which keep an order
+// from going to the bank; later checks join it with addCheck, either as such
+// (Missing) or as warnings (Warning): an order with warnings only goes when
+// the user says so. The user is asked once about all they find. A check may
+// read what it needs from the database folder once per export (`prepare`).
 using Check = std::function<void(const Order &order, QStringList &problems)>;
-int addCheck(Check check); // returns a handle for removeCheck
+enum class CheckKind { Missing, Warning };
+int addCheck(Check check, CheckKind kind = CheckKind::Missing,
+             std::function<void(const QString &folder)> prepare = {}); // returns a handle for removeCheck
 void removeCheck(int handle);
+void prepareChecks(const QString &folder);
 void missingDetails(const Order &order, QStringList &problems);
-QStringList problemsOf(const Order &order);
+QStringList problemsOf(const Order &order); // missing details and warnings alike
 
 struct Problem {
     qint64 id = 0;
     QString title;
-    QStringList problems;
+    QStringList problems; // missing details: the order cannot go
+    QStringList warnings;
+    bool blocks() const { return !problems.isEmpty(); }
 };
 QVector<Problem> check(const QVector<Order> &orders);
-// "№ 15 от 01.03.2024: …", one line per order, the list cut after `limit` lines.
+// "№ 15 от 01.03.2024: …", one line per order (missing details, then
+// warnings), the list cut after `limit` lines.
 QString problemList(const QVector<Problem> &problems, int limit = 25);
 
 // Takes the orders with problems out of the list.

@@ -4,9 +4,12 @@
 #include "DbControls.h"
 #include "DbDateEdit.h"
 #include "GuiSeams.h"
+#include "KvError.h"
+#include "OrderChecks.h"
 #include "PayerSpr.h"
 #include "Prompt.h"
 #include "Setting.h"
+#include "WarningLine.h"
 #include "WriteSum.h"
 
 #include <QGridLayout>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -212,7 +216,10 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
 
     // ---- Buttons
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    CheckLine = new WarningLine(this);
+    CheckLine->setObjectName(QStringLiteral("CheckLine"));
+    buttons->addWidget(CheckLine, 1);
+    buttons->addStretch(0);
     OkButton = new QPushButton(QStringLiteral("&OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
@@ -230,9 +237,7 @@ TPayEditForm::TPayEditForm(QWidget *parent) : QDialog(parent)
     StatusBar->addWidget(status, 1);
     page->addWidget(StatusBar);
 
-    YStateEdit->setItems(codes({" ", "0", "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14",
-                                "15", "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29",
-                                "30", "31"}));
+    YStateEdit->setItems(DetailChecks::payerStatuses()); // the list the checks know
     PayTypeEdit->setItems(codes({"", "почтой", "телеграфом", "электронно"}));
     OsnPEEdit->setItems(codes({" ", "0", "ТП", "ЗД", "БФ", "ТР", "РС", "ОТ", "РТ", "ПБ", "ПР", "АП", "АР", "ИН", "ТЛ",
                                "ЗТ", "ДЕ", "ПО", "КТ", "ИД", "ИП", "ТУ", "БД", "КП", "ДК", "ПК", "КК", "ТК", "00"}));
@@ -310,10 +315,38 @@ void TPayEditForm::bindData(TDataBase1 &data)
     DestEdit->bind(s, QStringLiteral("Dest"));
     NDSEdit->bind(s, QStringLiteral("NDS"));
     NDSStrEdit->bind(s, QStringLiteral("NDSStr"));
+    // The warning line follows the fields it looks at.
+    m_data = &data;
+    connect(s, &DbDataSource::fieldChanged, this, [this](int index) {
+        static const QStringList watched = {QStringLiteral("Payer"), QStringLiteral("Getter"), QStringLiteral("YState"),
+                                            QStringLiteral("CBC"),   QStringLiteral("OCATO"),  QStringLiteral("NPer"),
+                                            QStringLiteral("UIN")};
+        const DbTable &t = m_data->PaysTable;
+        if (index >= 0 && index < t.fieldCount() && watched.contains(t.fields(index)->fieldName()))
+            checkDetails();
+    });
+    connect(s, &DbDataSource::recordChanged, this, &TPayEditForm::checkDetails);
+}
+
+void TPayEditForm::checkDetails()
+{
+    QStringList problems;
+    // Only while the window shows an order: the journal moves its rows all the time.
+    if ((isVisible() || m_showing) && m_data && m_data->PaysTable.active()) {
+        try {
+            const OrderChecks::TableDirectory directory(m_data->PayerTable, m_data->BankTable);
+            // Short: the group boxes show whose the names are.
+            problems = OrderChecks::orderProblems(OrderChecks::currentOrder(m_data->PaysTable), directory, 0);
+        } catch (const KvError &) {
+            return; // a busy directory: the line stays as it was until the next change
+        }
+    }
+    CheckLine->setProblems(problems);
 }
 
 int TPayEditForm::ShowModal()
 {
+    const QScopedValueRollback<bool> showing(m_showing, true);
     FormActivate();
     return Modal::exec(this);
 }
@@ -337,6 +370,7 @@ void TPayEditForm::FormActivate()
     PayerEdit->refreshItems();
     GetterEdit->refreshItems();
     PostDateEdit->setFocus(Qt::OtherFocusReason);
+    checkDetails();
 }
 
 void TPayEditForm::NDSEditChange()
@@ -418,6 +452,7 @@ void TPayEditForm::chooseFromDirectory(const QString &field)
     // An entry renamed in the directory must show in the lists.
     PayerEdit->refreshItems();
     GetterEdit->refreshItems();
+    checkDetails(); // the entry itself may have been changed there
     if (!chosen || payers.recordCount() == 0)
         return;
     if (pays.state() != DbTable::Insert && pays.state() != DbTable::Edit)

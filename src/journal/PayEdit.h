@@ -11,6 +11,7 @@ class DbMemo;
 class QPushButton;
 class QStatusBar;
 class TDataBase1;
+class WarningLine;
 
 // The payment order editor: every control shows and edits the journal's
 // current row. The journal puts the row into insert or edit state before
@@ -59,6 +60,10 @@ public:
     QPushButton *BrowsePayerButton, *BrowseGetterButton;
     QPushButton *OkButton, *CancelButton;
     QStatusBar *StatusBar;
+    // What is wrong with the payer's and recipient's details in the
+    // directory and with the tax fields, beside the buttons.
+    WarningLine *CheckLine;
+    void checkDetails();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -66,6 +71,8 @@ protected:
 private:
     void chooseFromDirectory(const QString &field);
     bool m_amountFocused = false;
+    TDataBase1 *m_data = nullptr;
+    bool m_showing = false; // between ShowModal's start and end
 };
 
 extern TPayEditForm *PayEditForm;

@@ -10,6 +10,8 @@
 #include "DbDateEdit.h"
 #include "DbError.h"
 #include "DbListView.h"
+#include "DetailCheck.h"
+#include "EnpTemplate.h"
 #include "ErasePay.h"
 #include "FileVersionInfo.h"
 #include "GuiSeams.h"
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -208,6 +211,7 @@ void TPaySelectForm::buildMenus()
     QMenu *orders = bar->addMenu(QStringLiteral("Платежное поручение"));
     orders->setObjectName(QStringLiteral("PayMenu"));
     orders->addActions({AddNewMenu, EditMenu1, CopyMenu, DelMenu1});
+    orders->insertAction(EditMenu1, action("EnpMenu", QStringLiteral("Создать ЕНП"), &TPaySelectForm::EnpMenuClick));
     QMenu *view = bar->addMenu(QStringLiteral("Вид"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     view->addActions({ViewAll, ViewYear, ViewMonth});
@@ -229,6 +233,8 @@ void TPaySelectForm::buildMenus()
     service->addAction(MenuBankSprUpdate);
     service->addSeparator();
     service->addActions({ExportBankMenu, ImportStatementMenu});
+    service->addSeparator();
+    service->addAction(action("CheckDetailsMenu", QStringLiteral("Проверить реквизиты"), &TPaySelectForm::CheckDetailsMenuClick));
     service->addSeparator();
     service->addAction(MenuOpenBC);
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
@@ -360,8 +366,9 @@ void TPaySelectForm::buildList()
     PaySelectDBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PaySelectDBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenu->popup(PaySelectDBGrid1->viewport()->mapToGlobal(at)); });
-    connect(PaySelectDBGrid1, &DbListView::rowDoubleClicked, this, [this] { guarded([this] { ChButtonClick(); }); });
-    connect(PaySelectDBGrid1, &DbListView::enterPressed, this, [this] { guarded([this] { OpenButtonClick(); }); });
+    connect(PaySelectDBGrid1, &DbListView::rowDoubleClicked, this, [this] { guarded([this] { PaySelectDBGrid1DblClick(); }); });
+    connect(PaySelectDBGrid1, &DbListView::enterPressed, this,
+            [this] { guarded([this] { PaySelectDBGrid1KeyDown(Qt::Key_Return); }); });
 }
 
 void TPaySelectForm::bindData(TDataBase1 &data)
@@ -598,6 +605,8 @@ void TPaySelectForm::AddButtonClick()
         t->fieldByName(QStringLiteral("GridKey"))->setAsString(TableDefs::newGridKey());
         t->fieldByName(QStringLiteral("PayType"))->setAsString(QString());
         t->fieldByName(QStringLiteral("OpType"))->setAsString(QStringLiteral("01"));
+        if (m_fillNewOrder)
+            m_fillNewOrder(*t);
     } catch (...) {
         t->cancel();
         throw;
@@ -688,6 +697,14 @@ void TPaySelectForm::DelButtonClick()
                == Prompt::Yes)
         t->deleteRecord();
     focusList();
+}
+
+void TPaySelectForm::PaySelectDBGrid1DblClick() { ChButtonClick(); }
+
+void TPaySelectForm::PaySelectDBGrid1KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        OpenButtonClick();
 }
 
 void TPaySelectForm::OpenButtonClick()
@@ -867,5 +884,34 @@ void TPaySelectForm::ImportStatementMenuClick()
 {
     if (BankStatementForm)
         BankStatementForm->ImportStatement();
+    focusList();
+}
+
+// ---- Checks of the details, the single tax payment -------------------------------
+
+void TPaySelectForm::EnpMenuClick()
+{
+    DbTable *t = pays();
+    if (!t || !t->active() || !DataBase1)
+        return;
+    // The payer of the order at hand: as a rule, the organisation's own.
+    const QString payer = hasRows(t) && t->state() != DbTable::Insert ? t->fieldByName(QStringLiteral("Payer"))->asString() : QString();
+    EnpTemplate::ensureRecipient(DataBase1->PayerTable);
+    if (DataBase1->BankTable.active())
+        EnpTemplate::ensureBank(DataBase1->BankTable);
+    m_fillNewOrder = [payer](DbTable &order) {
+        order.fieldByName(QStringLiteral("Payer"))->setAsString(payer);
+        EnpTemplate::fillOrder(order);
+        if (PayEditForm && order.fieldByName(QStringLiteral("PDate"))->asDate() == TPayEditForm::zeroDocDate())
+            PayEditForm->PDateEdit->setText(TPayEditForm::zeroDocDateText());
+    };
+    const auto done = qScopeGuard([this] { m_fillNewOrder = nullptr; });
+    AddButtonClick();
+}
+
+void TPaySelectForm::CheckDetailsMenuClick()
+{
+    if (DetailCheckForm)
+        DetailCheckForm->ShowModal();
     focusList();
 }

@@ -46,6 +46,8 @@ public:
     void AddCopyButtonClick();  // Copy order
     void DelButtonClick();      // Delete order
     void OpenButtonClick();     // Open order, without editing
+    void PaySelectDBGrid1DblClick();        // double-click in the list: Change order
+    void PaySelectDBGrid1KeyDown(int key);  // Enter in the list: Open order
     void ViewAllClick() { setView(0); }
     void ViewYearClick() { setView(1); }
     void ViewMonthClick() { setView(2); }
@@ -73,6 +75,10 @@ public:
     void ImportStatementMenuClick();
     // The ids of the orders chosen in the list (the current one when none is).
     QVector<qint64> selectedOrderIds() const;
+    // A new order from the single tax payment template; the check of every
+    // directory entry and every order shown.
+    void EnpMenuClick();
+    void CheckDetailsMenuClick();
 
     // Every 3 s: orders other copies wrote, never waiting long nor showing a message.
     void PeerTimerTimer();
@@ -133,6 +139,7 @@ private:
     QMenu *PopupMenu = nullptr;
     QStackedWidget *m_stack = nullptr;
 
+    std::function<void(DbTable &)> m_fillNewOrder; // more values for the order "Создать" makes
     QTimer m_openTimer;
     QTimer m_peerTimer; // shows what other copies sharing the folder wrote
     bool m_timerArmed = false;   // the timer is switched on by the first activation only

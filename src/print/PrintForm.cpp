@@ -3,6 +3,7 @@
 #include "DataUnit.h"
 #include "GuiSeams.h"
 #include "KvError.h"
+#include "OrderChecks.h"
 #include "PayRep.h"
 #include "Prompt.h"
 
@@ -136,6 +137,15 @@ void TPrintForm::PrintButtonClick()
         return;
     }
 
+    // Details that look wrong are named once; the user may print all the same.
+    if (DataBase1) {
+        const OrderChecks::TableDirectory directory(DataBase1->PayerTable, DataBase1->BankTable);
+        if (!OrderChecks::confirmOrder(OrderChecks::currentOrder(*t), directory, windowTitle(),
+                                       QStringLiteral("Печатать платежное поручение с ошибками?"))) {
+            reject();
+            return;
+        }
+    }
     // 1. The order records the printing before anything is printed.
     try {
         t->edit();

@@ -377,6 +377,7 @@ void TReeRepDialog::ReportSeeButtonClick()
         preview.exportPdf = [this](const QString &path) { return exportPdf(path); };
         preview.pdfName = pdfName();
         preview.what = QuickRep.title().toLower();
+        preview.helpWindow = QStringLiteral("TReeRepPreview");
         preview.exec(*m_printer, this);
     });
 }

@@ -10,6 +10,7 @@
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
 #include "GuiSeams.h"
+#include "HelpForm.h"
 #include "Cp1251.h"
 #include "KvError.h"
 #include "PaySelect.h"
@@ -307,10 +308,11 @@ private Q_SLOTS:
         QCOMPARE(m->data(m->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("Новое ПП"));
 
         QStringList filters;
-        QString summary, details;
+        QString summary, details, help;
         Modal::setHook([&](QDialog *d) {
             if (auto *fd = qobject_cast<QFileDialog *>(d)) {
                 filters = fd->nameFilters();
+                help = Help::targetFor(fd); // F1 while choosing the file
                 fd->selectFile(path);
                 return int(QDialog::Accepted);
             }
@@ -326,6 +328,7 @@ private Q_SLOTS:
         actionNamed(*p.journal, "ImportStatementMenu")->trigger();
         QCOMPARE(prompts.shown().size(), 0);
         QCOMPARE(filters.first(), QStringLiteral("Файлы обмена с банком (*.txt)"));
+        QCOMPARE(help, QStringLiteral("bank-exchange.html#statement"));
         QVERIFY2(summary.contains(QStringLiteral("Отмечено списанными: 1\nУже были отмечены: 0")), qPrintable(summary));
         QVERIFY(summary.contains(QStringLiteral("Не найдено в журнале: 1")));
         QVERIFY(details.startsWith(QStringLiteral("Не найдены в журнале:\n  № 9 от 15.03.2024 на 900,00")));

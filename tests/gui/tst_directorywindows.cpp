@@ -85,7 +85,7 @@ struct App {
     {
         payers().append();
         payers().fieldByName(QStringLiteral("PSName"))->setAsString(name);
-        payers().fieldByName(QStringLiteral("INN"))->setAsString(QStringLiteral("7701234567"));
+        payers().fieldByName(QStringLiteral("INN"))->setAsString(QStringLiteral("7707083893"));
         payers().fieldByName(QStringLiteral("Bank"))->setAsString(bank);
         payers().fieldByName(QStringLiteral("RBill"))->setAsString(rbill);
         payers().post();

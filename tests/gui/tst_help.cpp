@@ -1,9 +1,16 @@
 // The help book and F1: every window's controls lead to that window's own
 // page, every anchor named exists, and the help window finds and goes back.
 #include "About.h"
+#include "BankEdit.h"
+#include "BankExport.h"
+#include "BankSpr.h"
+#include "BankStatement.h"
 #include "DbDateEdit.h"
+#include "DbControls.h"
 #include "DbListView.h"
+#include "DetailCheck.h"
 #include "ErasePay.h"
+#include "GuiSeams.h"
 #include "HelpBook.h"
 #include "HelpForm.h"
 #include "ImportBisnes.h"
@@ -11,12 +18,18 @@
 #include "ImportPayExcel.h"
 #include "PayEdit.h"
 #include "PaySelect.h"
+#include "PayerEdit.h"
+#include "PayerSpr.h"
 #include "PrintForm.h"
+#include "ReeRep.h"
+#include "ReeRepS.h"
 #include "Setting.h"
 #include "TestSupport.h"
+#include "UnitBankSprUpdate.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -146,6 +159,10 @@ private Q_SLOTS:
         QTest::newRow("control without a line: the window's") << "TPayEditForm" << 9999 << 2000 << "order-editor.html";
         QTest::newRow("no topics: the window's page") << "TImportExcelForm" << 0 << 0 << "import-excel.html";
         QTest::newRow("print dialog") << "TPrintForm" << 0 << 1060 << "printing.html#print-dialog";
+        QTest::newRow("payer directory's list: the journal's number") << "TPayerSprForm" << 1000 << 3000 << "payers.html#list";
+        QTest::newRow("BIC in the payer editor") << "TPayerEditForm" << 3040 << 3000 << "payers.html#bik";
+        QTest::newRow("BIC in the bank editor") << "TBankEditForm" << 3040 << 0 << "banks.html#bik";
+        QTest::newRow("register preview") << "TReeRepPreview" << 0 << 0 << "registers.html#preview";
         QTest::newRow("unknown window") << "QMessageBox" << 0 << 0 << "";
     }
     void lookup()
@@ -177,7 +194,13 @@ private Q_SLOTS:
         QList<QWidget *> windows{&journal, new TPayEditForm(&journal), new TSettingForm(&journal), new TPrintForm(&journal),
                                  new TImportBisnesForm(&journal), new TImportPayExcelForm(&journal),
                                  new TImportExcelForm(&journal), new TAboutForm(&journal), new TErasePayForm(&journal),
-                                 Help::form()};
+                                 new TDetailCheckForm(&journal), Help::form()};
+        // The directories, the registers and the exchange with the bank.
+        auto *update = new TFormBankSprUpdate(&journal);
+        update->TimerStartUpdate->stop(); // no download here
+        windows << new TPayerSprForm(&journal) << new TPayerEditForm(&journal) << new TBankSprForm(&journal)
+                << new TBankEditForm(&journal) << update << new TReeRepForm(&journal) << new TReeRepSForm(&journal)
+                << new TBankExportForm(&journal) << new TBankStatementForm(&journal);
         int pressed = 0;
         for (QWidget *window : windows) {
             const QString name = QString::fromLatin1(window->metaObject()->className());
@@ -213,7 +236,25 @@ private Q_SLOTS:
             if (window != Help::form())
                 window->hide();
         }
-        QVERIFY(pressed > 40);
+        QVERIFY(pressed > 70);
+    }
+
+    // A file dialog opened from a window answers F1 with that window's
+    // section on the file.
+    void f1InAFileDialogOfAWindow()
+    {
+        ScopedSettings settings;
+        TPaySelectForm journal;
+        auto *exportForm = new TBankExportForm(&journal);
+        QString target;
+        Modal::setHook([&](QDialog *d) {
+            if (auto *files = qobject_cast<QFileDialog *>(d))
+                target = Help::targetFor(files->findChild<QLineEdit *>());
+            return int(QDialog::Rejected);
+        });
+        exportForm->BrowseButton->click();
+        Modal::setHook({});
+        QCOMPARE(target, QStringLiteral("bank-exchange.html#export-file"));
     }
 
     // F1 on a highlighted menu item: its topic on the journal's page; the
@@ -325,6 +366,56 @@ private Q_SLOTS:
         help->SearchButton->click();
         QCOMPARE(help->SearchResults->count(), 1);
         QCOMPARE(help->SearchResults->item(0)->text(), QStringLiteral("Ничего не найдено"));
+    }
+
+    // Pictures for a person to look at: KV_SHOT_DIR=<folder>, under an X server.
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("KV_SHOT_DIR"))
+            QSKIP("KV_SHOT_DIR names the folder for the pictures");
+        const QString dir = qEnvironmentVariable("KV_SHOT_DIR");
+        ScopedSettings settings;
+        TPaySelectForm journal;
+        auto *payerEdit = new TPayerEditForm(&journal);
+        auto *exportForm = new TBankExportForm(&journal);
+        auto *register_ = new TReeRepSForm(&journal);
+        const QList<QPair<QWidget *, QString>> shots = {{static_cast<QWidget *>(payerEdit->BICEdit), QStringLiteral("help-payer-editor-bik")},
+                                                        {exportForm->FileEdit, QStringLiteral("help-export-file")},
+                                                        {register_->PayerQueryEdit, QStringLiteral("help-short-register")}};
+        THelpForm *help = Help::form();
+        help->resize(900, 640);
+        for (const auto &[control, name] : shots) {
+            QWidget *window = control->window();
+            showActive(window);
+            control->setEnabled(true);
+            pressF1(control);
+            QTest::qWait(300);
+            QVERIFY(help->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+            window->hide();
+        }
+        for (const char *page : {"bank-update.html", "command-line.html", "banks.html"}) {
+            help->showTarget(QString::fromLatin1(page));
+            QTest::qWait(300);
+            QVERIFY(help->grab().save(dir + QStringLiteral("/help-") + QString::fromLatin1(page).replace(QStringLiteral(".html"), QStringLiteral(".png"))));
+        }
+        help->showContents();
+        QTest::qWait(300);
+        QVERIFY(help->grab().save(dir + QStringLiteral("/help-contents.png")));
+    }
+
+    // F1 on the last field of a window: its section at the top of the view,
+    // though the page ends below it.
+    void sectionNearTheEndComesToTheTop()
+    {
+        THelpForm *help = Help::form();
+        help->resize(900, 640);
+        showActive(help);
+        help->showTarget(QStringLiteral("payers.html#nosecsign"));
+        QTextCursor at = help->Browser->document()->find(QStringLiteral("Вторая подпись не предусмотрена"));
+        while (!at.isNull() && at.blockFormat().headingLevel() == 0)
+            at = help->Browser->document()->find(QStringLiteral("Вторая подпись не предусмотрена"), at);
+        QVERIFY(!at.isNull());
+        QTRY_VERIFY(qAbs(help->Browser->cursorRect(at).top()) < 30);
     }
 
     // Without the book the window says where it looked, in Russian.

@@ -232,6 +232,78 @@ private Q_SLOTS:
         QCOMPARE(actionNamed(*j.form, "DelMenu")->shortcut(), QKeySequence(Qt::Key_Delete));
     }
 
+    // Every item of the menus and the list's pop-up, with its caption, help
+    // topic and shortcut, in its place. Items other windows add may stand
+    // between them.
+    void everyMenuItemInItsPlace()
+    {
+        Journal j;
+        const auto flat = [](QMenu *menu) {
+            QStringList items;
+            std::function<void(QMenu *, const QString &)> walk = [&](QMenu *m, const QString &in) {
+                for (QAction *a : m->actions()) {
+                    if (a->isSeparator()) {
+                        items << in + QStringLiteral("-");
+                    } else if (a->menu()) {
+                        items << in + QStringLiteral(">") + a->text();
+                        walk(a->menu(), in + a->text() + QStringLiteral(" > "));
+                    } else {
+                        const int topic = a->property("helpTopic").toInt();
+                        items << in + QStringList{a->objectName(), a->text(), topic ? QString::number(topic) : QString(),
+                                                  a->shortcut().toString(QKeySequence::PortableText)}
+                                              .join(QLatin1Char('|'));
+                        QVERIFY2(a->isEnabled() && a->isVisible(), qPrintable(a->text()));
+                    }
+                }
+            };
+            walk(menu, QString());
+            return items;
+        };
+        const QString imports = QStringLiteral("Импорт плательщиков/получателей > ");
+        const QList<QPair<QString, QStringList>> expected = {
+            {QStringLiteral("Платежное поручение"),
+             {QStringLiteral("AddNewMenu|Создать новое|1010|"), QStringLiteral("EditMenu1|Изменить выбранное|1020|"),
+              QStringLiteral("CopyMenu|Копировать выбранное|1030|"), QStringLiteral("DelMenu1|Удалить|1040|")}},
+            {QStringLiteral("Вид"),
+             {QStringLiteral("ViewAll|Все поручения||"), QStringLiteral("ViewYear|Последний год||"),
+              QStringLiteral("ViewMonth|Последний месяц||")}},
+            {QStringLiteral("Справочники"),
+             {QStringLiteral("ReferenceBankMenu|Справочник банков||"),
+              QStringLiteral("ReferencePayGetterMenu|Справочник плательщиков/получателей||")}},
+            {QStringLiteral("Печать"),
+             {QStringLiteral("ReeRepMenu|Реестр платежных поручений|1050|"),
+              QStringLiteral("ReeRepSMenu|Реестр платежных поручений сокр.||"),
+              QStringLiteral("PreviewMenu|Педпросмотр платежного поручения||"),
+              QStringLiteral("PrintMenu1|Печать платежного поручения|1060|")}},
+            {QStringLiteral("Сервис"),
+             {QStringLiteral("SettingMenu|Настройки||"), QStringLiteral(">Импорт плательщиков/получателей"),
+              imports + QStringLiteral("ImportBisnes6Menu|Импорт из БИЗНЕС ПАК 6.00||"),
+              imports + QStringLiteral("pay184xlsInport|Импорт из pay184.xls||"),
+              imports + QStringLiteral("OtherImportMenu|Прочий импорт||"),
+              QStringLiteral("ErasePaysMenu|Очистка журнала поручений||"),
+              QStringLiteral("MenuBankSprUpdate|Обновить справочник банков||"), QStringLiteral("-"),
+              QStringLiteral("MenuOpenBC|Открыть папку с резервными копиями||")}},
+            {QStringLiteral("&Помощь"), {QStringLiteral("NHelpMenu|Помощь||F1"), QStringLiteral("AboutMenu|О программе...||")}},
+            {QString(), // the list's pop-up
+             {QStringLiteral("AddMenu|Добавить||Ins"), QStringLiteral("EditMenu|Изменить||"), QStringLiteral("DelMenu|Удалить||Del")}},
+        };
+        for (const auto &[title, items] : expected) {
+            QMenu *menu = j.form->findChild<QMenu *>(QStringLiteral("PopupMenu"));
+            for (QAction *m : j.form->menuBar()->actions())
+                if (!title.isEmpty() && m->text() == title)
+                    menu = m->menu();
+            QVERIFY2(menu, qPrintable(title));
+            const QStringList actual = flat(menu);
+            // The expected items in this order; others may stand between.
+            qsizetype at = 0;
+            for (const QString &item : items) {
+                at = actual.indexOf(item, at);
+                QVERIFY2(at >= 0, qPrintable(title + QStringLiteral(": ") + item + QStringLiteral("\n  in: ") + actual.join(QStringLiteral("; "))));
+                ++at;
+            }
+        }
+    }
+
     // The database opens 300 ms after the first showing, once.
     void startUpTimerOpensTheDatabaseOnce()
     {

@@ -4,6 +4,7 @@
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
 #include "GuiSeams.h"
+#include "HelpForm.h"
 #include "KvError.h"
 #include "PaySelect.h"
 #include "PrintFixture.h"
@@ -263,8 +264,10 @@ private Q_SLOTS:
             f.selectFile(saved);
             return int(QDialog::Accepted);
         };
+        QString help;
         rig.inPreview = [&](QPrintPreviewDialog &p) {
             during = rig.listed();
+            help = Help::targetFor(&p); // F1 in the preview: the registers' page
             auto *widget = p.findChild<QPrintPreviewWidget *>();
             widget->updatePreview();
             pages = widget->pageCount();
@@ -276,6 +279,7 @@ private Q_SLOTS:
         d.ReportSeeButton->click();
         QCOMPARE(during, QList<double>({101, 102, 103, 104}));
         QCOMPARE(pages, 1);
+        QCOMPARE(help, QStringLiteral("registers.html#preview"));
         QVERIFY2(offered.endsWith(QStringLiteral("Реестр платежных поручений 01.01.2023-31.12.2024.pdf")), qPrintable(offered));
         const QString words = allWords(saved);
         for (const char *amount : {"100,00", "200,50", "300,00", "400,00", "1000,50"})

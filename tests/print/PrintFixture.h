@@ -44,12 +44,12 @@ inline void addCounterparties(DbTable &payers)
 {
     appendRow(payers, {{"PSName", QStringLiteral("Ромашка")},
                        {"PName", QStringLiteral("Общество с ограниченной ответственностью \"Ромашка\"")},
-                       {"INN", QStringLiteral("7701234567")}, {"CPP", QStringLiteral("770101001")},
+                       {"INN", QStringLiteral("7701234560")}, {"CPP", QStringLiteral("770101001")},
                        {"Bank", QStringLiteral("ПАО Сбербанк г. Москва")}, {"BIK", QStringLiteral("044525225")},
-                       {"RBill", QStringLiteral("40702810900000000001")},
+                       {"RBill", QStringLiteral("40702810200000000001")},
                        {"CBill", QStringLiteral("30101810400000000225")}, {"NoSecSign", true}});
     appendRow(payers, {{"PSName", QStringLiteral("УФК")}, {"PName", QStringLiteral("УФК по г. Москве")},
-                       {"INN", QStringLiteral("7702345678")}, {"CPP", QStringLiteral("00")},
+                       {"INN", QStringLiteral("7702345672")}, {"CPP", QStringLiteral("00")},
                        {"Bank", QStringLiteral("ГУ Банка России по ЦФО")}, {"BIK", QStringLiteral("004525988")},
                        {"RBill", QStringLiteral("03100643000000017300")},
                        {"CBill", QStringLiteral("40102810545370000003")}});

@@ -406,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(!row.order.payDate.isValid());
         QCOMPARE(row.order.dest, QStringLiteral("Оплата по счёту 2"));
         QVERIFY(row.payer.found);
-        QCOMPARE(row.payer.inn, QStringLiteral("7701234567"));
+        QCOMPARE(row.payer.inn, QStringLiteral("7701234560"));
         QVERIFY(row.payer.noSecSign);
         QVERIFY(row.getter.found);
         QCOMPARE(row.getter.cpp, QStringLiteral("00"));
@@ -442,7 +442,7 @@ private Q_SLOTS:
 
         // A directory left in another order still finds its entry.
         payers.setIndexFieldNames(QStringLiteral("INN"));
-        QCOMPARE(reader.read(all).getter.inn, QStringLiteral("7702345678"));
+        QCOMPARE(reader.read(all).getter.inn, QStringLiteral("7702345672"));
     }
 
     void closedOrEmptyJournalGivesABlankOrder()

@@ -14,6 +14,8 @@ void ReportPreview::exec(QPrinter &printer, QWidget *parent)
 {
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    if (!helpWindow.isEmpty())
+        preview.setProperty("helpWindow", helpWindow); // F1: this report's page, not the order's preview
     bool reported = false;
     // The preview draws again at every change of its settings; an error
     // (a busy table, say) is told once and leaves the pages empty.

@@ -15,6 +15,7 @@ struct ReportPreview {
     std::function<bool(const QString &)> exportPdf;
     QString pdfName;  // offered by the save dialog
     QString what;     // the document in messages, "реестр платежных поручений"
+    QString helpWindow; // the window's name in the help book's map, when it has a page
 
     // Shows the window modally and returns when it closes. An error while
     // drawing is shown once; the window stays usable.
