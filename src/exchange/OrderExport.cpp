@@ -136,7 +136,7 @@ QVector<Order> read(const QString &folder, const Choice &choice)
         if (byIds) {
             if (!ids.contains(id->value().toLongLong()))
                 return;
-        } else if (!choice.everyOrder) {
+        } else {
             const QVariant d = date->value();
             if (d.isNull() || d.toDate() < choice.from || d.toDate() > choice.to)
                 return;
@@ -345,7 +345,7 @@ bool write(const QString &path, const QVector<Order> &orders, QString *error)
 QString nothingText(const Choice &choice)
 {
     QString text = QStringLiteral("Нет платежных поручений для выгрузки");
-    if (choice.ids.isEmpty() && !choice.everyOrder) {
+    if (choice.ids.isEmpty()) {
         text += QStringLiteral(" за период с %1 по %2").arg(BankExchange::dateText(choice.from), BankExchange::dateText(choice.to));
         if (!choice.payer.isEmpty())
             text += QStringLiteral(" у плательщика «%1»").arg(choice.payer);

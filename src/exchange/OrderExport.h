@@ -18,7 +18,6 @@ struct Choice {
     QDate from, to;      // the period, both days included
     QString payer;       // one payer's short name; empty: every payer
     QVector<qint64> ids; // orders chosen in the journal; when given, period and payer do not apply
-    bool everyOrder = false; // every order of the journal, dated or not (checks of the database)
 };
 
 using Counterparty = JournalRows::Counterparty;

@@ -5,6 +5,8 @@
 #include "DbSession.h"
 #include "DbTable.h"
 #include "SqliteStore.h"
+#include "JournalRows.h"
+#include "OrderChecks.h"
 #include "TableDefs.h"
 
 #include <QDir>
@@ -16,42 +18,12 @@ namespace DbCheck {
 
 namespace {
 
-template <typename Check>
-struct Registered {
-    int handle;
-    Check check;
-};
-
-QVector<Registered<EntryCheck>> &entryChecks()
-{
-    static QVector<Registered<EntryCheck>> checks;
-    return checks;
-}
-
-QVector<Registered<OrderCheck>> &orderChecks()
-{
-    static QVector<Registered<OrderCheck>> checks{{0, &counterpartiesKnown}};
-    return checks;
-}
-
-int nextHandle()
-{
-    static int last = 0;
-    return ++last;
-}
+Finding tableFinding(const QString &file, const QString &what) { return Finding{file, what, QString()}; }
 
 void say(const Progress &progress, const QString &text)
 {
     if (progress)
         progress(text);
-}
-
-void known(const QString &who, const QString &shortName, const Entry &entry, QStringList &problems)
-{
-    if (shortName.trimmed().isEmpty())
-        problems << QStringLiteral("не указан %1").arg(who);
-    else if (!entry.found)
-        problems << QStringLiteral("%1 «%2» не найден в справочнике").arg(who, shortName);
 }
 
 // A table file opened as the program opens it (so that a copy holding it
@@ -62,7 +34,7 @@ bool checkTable(const QString &folder, const TableDef &def, Result &r)
     const QString file = def.name + QStringLiteral(".DB");
     const QString path = folder + file;
     if (!QFileInfo::exists(path)) {
-        r.tables.append(Finding{file, QStringLiteral("файла таблицы нет в папке базы данных")});
+        r.tables.append(tableFinding(file, QStringLiteral("файла таблицы нет в папке базы данных")));
         return false;
     }
     DbTable table;
@@ -78,21 +50,21 @@ bool checkTable(const QString &folder, const TableDef &def, Result &r)
                 missing << f.name;
         }
         if (store->def().name.compare(def.name, Qt::CaseInsensitive) != 0 || !missing.isEmpty()) {
-            r.tables.append(Finding{file, QStringLiteral("в файле другая таблица (%1), не таблица %2 программы%3")
+            r.tables.append(tableFinding(file, QStringLiteral("в файле другая таблица (%1), не таблица %2 программы%3")
                                        .arg(store->def().name, def.name,
-                                            missing.isEmpty() ? QString() : QStringLiteral(": нет полей ") + missing.join(QStringLiteral(", ")))});
+                                            missing.isEmpty() ? QString() : QStringLiteral(": нет полей ") + missing.join(QStringLiteral(", ")))));
             return false;
         }
         const int faults = store->integrityFaults();
         if (faults > 0) {
-            r.tables.append(Finding{file, QStringLiteral("файл поврежден: проверка нашла нарушений в страницах и индексах: %1%2. "
+            r.tables.append(tableFinding(file, QStringLiteral("файл поврежден: проверка нашла нарушений в страницах и индексах: %1%2. "
                                                   "Восстановите базу данных из резервной копии.")
                                        .arg(faults)
-                                       .arg(faults >= 100 ? QStringLiteral(" и более") : QString())});
+                                       .arg(faults >= 100 ? QStringLiteral(" и более") : QString())));
             return false;
         }
     } catch (const KvError &e) {
-        r.tables.append(Finding{file, e.message()});
+        r.tables.append(tableFinding(file, e.message()));
         return false;
     }
     return true;
@@ -102,41 +74,28 @@ QString lines(const QVector<Finding> &findings)
 {
     QStringList out;
     for (const Finding &f : findings)
-        out << QStringLiteral("  %1: %2").arg(f.where, f.what);
+        out << (f.where.isEmpty() || f.what.contains(f.where, Qt::CaseInsensitive) ? QStringLiteral("  %1: %2").arg(f.which, f.what)
+                                  : QStringLiteral("  %1: %2 (%3)").arg(f.which, f.what, f.where));
     return out.join(QLatin1Char('\n'));
 }
 
+// The directory without the bank directory, whose file is not sound: the
+// entries are checked, their BICs are not looked up.
+OrderChecks::DirectorySnapshot entriesOnly(const QString &folder)
+{
+    OrderChecks::DirectorySnapshot directory;
+    auto payers = JournalRows::open(folder, QStringLiteral("PayerDB"));
+    DbField *f[6];
+    const char *const names[] = {"PSName", "INN", "CPP", "BIK", "RBill", "CBill"};
+    for (int i = 0; i < 6; ++i)
+        f[i] = payers->fieldByName(QString::fromLatin1(names[i]));
+    JournalRows::scan(*payers, [&](DbTable &) {
+        directory.add({f[0]->asString(), f[1]->asString(), f[2]->asString(), f[3]->asString(), f[4]->asString(), f[5]->asString()});
+    }, false);
+    return directory;
+}
+
 } // namespace
-
-int addEntryCheck(EntryCheck check)
-{
-    const int handle = nextHandle();
-    entryChecks().append({handle, std::move(check)});
-    return handle;
-}
-
-int addOrderCheck(OrderCheck check)
-{
-    const int handle = nextHandle();
-    orderChecks().append({handle, std::move(check)});
-    return handle;
-}
-
-void removeCheck(int handle)
-{
-    const auto drop = [handle](auto &checks) {
-        checks.erase(std::remove_if(checks.begin(), checks.end(), [handle](const auto &c) { return c.handle == handle; }),
-                     checks.end());
-    };
-    drop(entryChecks());
-    drop(orderChecks());
-}
-
-void counterpartiesKnown(const Order &order, QStringList &problems)
-{
-    known(QStringLiteral("плательщик"), order.payer, order.payerEntry, problems);
-    known(QStringLiteral("получатель"), order.getter, order.getterEntry, problems);
-}
 
 Result run(const QString &folder, const Progress &progress)
 {
@@ -152,33 +111,23 @@ Result run(const QString &folder, const Progress &progress)
         return r; // without the directory neither entries nor orders can be judged
 
     say(progress, QStringLiteral("Проверка справочника плательщиков/получателей..."));
-    const QHash<QString, Entry> directory = JournalRows::directory(r.folder);
-    r.entryCount = int(directory.size());
-    QStringList names = directory.keys();
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
-    for (const QString &name : std::as_const(names)) {
-        QStringList problems;
-        for (const auto &c : entryChecks())
-            c.check(directory[name], problems);
-        if (!problems.isEmpty())
-            r.entries.append(Finding{QStringLiteral("«%1»").arg(name), problems.join(QStringLiteral("; "))});
-    }
+    r.banksChecked = readable[2];
+    const OrderChecks::DirectorySnapshot directory = r.banksChecked ? OrderChecks::DirectorySnapshot(r.folder) : entriesOnly(r.folder);
+    r.entryCount = int(directory.entries().size());
+    for (const OrderChecks::Entry &e : directory.entries())
+        for (const OrderChecks::Item &item : OrderChecks::entryItems(e, directory.banks()))
+            r.entries.append({item.which, item.what, item.where});
     if (!readable[0])
         return r;
 
     say(progress, QStringLiteral("Проверка платежных поручений..."));
-    OrderExport::Choice every;
-    every.everyOrder = true;
-    const QVector<Order> orders = OrderExport::read(r.folder, every);
+    const QVector<OrderChecks::Order> orders = OrderChecks::readOrders(r.folder);
     r.orderCount = int(orders.size());
     for (int i = 0; i < orders.size(); ++i) {
         if (i % 1000 == 999)
             say(progress, QStringLiteral("Проверено платежных поручений: %1 из %2").arg(i + 1).arg(orders.size()));
-        QStringList problems;
-        for (const auto &c : orderChecks())
-            c.check(orders[i], problems);
-        if (!problems.isEmpty())
-            r.orders.append(Finding{orders[i].title(), problems.join(QStringLiteral("; "))});
+        for (const OrderChecks::Item &item : OrderChecks::orderItems(orders[i], directory))
+            r.orders.append({item.which, item.what, item.where});
     }
     return r;
 }
@@ -196,14 +145,16 @@ QStringList report(const Result &r)
     else if (r.entries.isEmpty())
         out << QStringLiteral("Справочник плательщиков/получателей: записей %1, замечаний нет.").arg(r.entryCount);
     else
-        out << QStringLiteral("Справочник плательщиков/получателей: записей %1, с замечаниями %2:").arg(r.entryCount).arg(r.entries.size())
+        out << QStringLiteral("Справочник плательщиков/получателей: записей %1, замечаний %2:").arg(r.entryCount).arg(r.entries.size())
             << lines(r.entries);
+    if (r.entryCount >= 0 && !r.banksChecked)
+        out << QStringLiteral("БИК не сверены со справочником банков: файл его таблицы не в порядке.");
     if (r.orderCount < 0)
         out << QStringLiteral("Платежные поручения не проверены: файл таблицы не в порядке.");
     else if (r.orders.isEmpty())
         out << QStringLiteral("Платежные поручения: %1, замечаний нет.").arg(r.orderCount);
     else
-        out << QStringLiteral("Платежные поручения: %1, с замечаниями %2:").arg(r.orderCount).arg(r.orders.size()) << lines(r.orders);
+        out << QStringLiteral("Платежные поручения: %1, замечаний %2:").arg(r.orderCount).arg(r.orders.size()) << lines(r.orders);
     out << (r.ok() ? QStringLiteral("Итог: нарушений не найдено.") : QStringLiteral("Итог: найдено замечаний: %1.").arg(r.faults()));
     return out;
 }

@@ -1,7 +1,4 @@
 #pragma once
-#include "JournalRows.h"
-#include "OrderExport.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -9,29 +6,15 @@
 #include <functional>
 
 // The check of a database: its table files are sound and of our making,
-// every order names a payer and a recipient the directory has, and the
-// details pass the checks joined per directory entry and per order. Only
-// reads; works beside other copies of the program.
+// then the checks of the details over every directory entry and every
+// order, which include orders naming a payer or recipient the directory
+// lacks. Only reads; works beside other copies of the program.
 namespace DbCheck {
 
-using Entry = JournalRows::Counterparty;
-using Order = OrderExport::Order;
-// Each adds to `problems` what is wrong, in words for the user.
-using EntryCheck = std::function<void(const Entry &entry, QStringList &problems)>;
-using OrderCheck = std::function<void(const Order &order, QStringList &problems)>;
-
-// Checks run after those in place; the handle removes them again.
-int addEntryCheck(EntryCheck check);
-int addOrderCheck(OrderCheck check);
-void removeCheck(int handle);
-
-// The order check in place from the start: a payer and a recipient are
-// named and the directory has them.
-void counterpartiesKnown(const Order &order, QStringList &problems);
-
 struct Finding {
-    QString where; // "PaysDB.DB", "«Ромашка»", "№ 15 от 01.03.2024"
+    QString which; // "PaysDB.DB", "«Ромашка»", "Платежное поручение № 15 от 01.03.2024"
     QString what;
+    QString where; // the field, when there is one: "ИНН", "Получатель"
 };
 
 struct Result {
@@ -41,6 +24,7 @@ struct Result {
     QVector<Finding> orders;  // orders naming unknown payers or recipients, or with faulty details
     int entryCount = -1;      // -1: not read (the directory's file is not sound)
     int orderCount = -1;
+    bool banksChecked = false; // BICs looked up in the bank directory
     bool ok() const { return tables.isEmpty() && entries.isEmpty() && orders.isEmpty(); }
     int faults() const { return int(tables.size() + entries.size() + orders.size()); }
 };

@@ -13,6 +13,7 @@
 #include "DbSession.h"
 #include "DbTable.h"
 #include "DbfReader.h"
+#include "ExportChecks.h"
 #include "APExcelTable.h"
 #include "KvError.h"
 #include "OrderExport.h"
@@ -474,20 +475,38 @@ int PayTool::exportOrders()
         m_io.err(OrderExport::nothingText(choice));
         return ToolFailed;
     }
-    // Where the window asks, the orders with problems are named and left out.
+    // The checks the window's export runs. Where it would ask, the orders
+    // with problems are named and left out; errors in the details go only
+    // when the command says so, as the window's Yes.
+    ExportChecks::install();
+    OrderExport::prepareChecks(folder());
     const QVector<OrderExport::Problem> problems = OrderExport::check(chosen);
-    if (!problems.isEmpty()) {
-        m_io.err(QStringLiteral("Не хватает реквизитов в %1 из %2, они не выгружены:")
-                     .arg(problems.size())
-                     .arg(orders(chosen.size())));
-        m_io.err(OrderExport::problemList(problems, INT_MAX));
-        if (problems.size() == chosen.size()) {
-            m_io.err(QStringLiteral("Ни одно платежное поручение не выгружено. Заполните реквизиты в справочнике "
-                                    "плательщиков/получателей."));
-            return ToolFailed;
-        }
-        OrderExport::leaveOut(chosen, problems);
+    const bool withErrors = m_call.has(QStringLiteral("--with-errors"));
+    QVector<OrderExport::Problem> blocked, warned;
+    for (const OrderExport::Problem &p : problems)
+        (p.blocks() ? blocked : warned).append(p);
+    QVector<OrderExport::Problem> left = blocked;
+    if (!blocked.isEmpty()) {
+        m_io.err(QStringLiteral("Не хватает реквизитов в %1 из %2, они не выгружены:").arg(blocked.size()).arg(orders(chosen.size())));
+        m_io.err(OrderExport::problemList(blocked, INT_MAX));
     }
+    if (!warned.isEmpty()) {
+        m_io.err(withErrors ? QStringLiteral("Ошибки в реквизитах %1 из %2, они выгружены (--with-errors):")
+                                  .arg(warned.size())
+                                  .arg(orders(chosen.size()))
+                            : QStringLiteral("Ошибки в реквизитах %1 из %2, они не выгружены (выгрузить их: --with-errors):")
+                                  .arg(warned.size())
+                                  .arg(orders(chosen.size())));
+        m_io.err(OrderExport::problemList(warned, INT_MAX));
+        if (!withErrors)
+            left += warned;
+    }
+    if (left.size() == chosen.size()) {
+        m_io.err(QStringLiteral("Ни одно платежное поручение не выгружено. Исправьте реквизиты в справочнике "
+                                "плательщиков/получателей и в поручениях."));
+        return ToolFailed;
+    }
+    OrderExport::leaveOut(chosen, left);
     QString error;
     if (!OrderExport::write(path, chosen, &error)) {
         m_io.err(error);

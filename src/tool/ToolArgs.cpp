@@ -32,6 +32,23 @@ QString optionLine(const Option &o)
     return QStringLiteral("  %1  %2").arg(left.leftJustified(26), o.help);
 }
 
+// A paragraph broken into lines that fit a terminal of 80 columns.
+QString wrapped(const QString &text, int width = 78)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 const QVector<Command> &commands()
@@ -60,10 +77,12 @@ const QVector<Command> &commands()
         {QStringLiteral("export"), QString(), 0, 0, QStringLiteral("выгрузка платежных поручений в банк"),
          QStringLiteral("Файл обмена с интернет-банком (1CClientBankExchange) с платежными поручениями периода. "
                         "Поручения, которым не хватает реквизитов, перечисляются в потоке ошибок и не выгружаются; "
-                        "остальные выгружаются. Существующий файл заменяется."),
+                        "поручения с ошибками в реквизитах (контрольный ключ счета, ИНН, поля платежа в бюджет) — "
+                        "тоже, если не указан --with-errors; остальные выгружаются. Существующий файл заменяется."),
          {period(QStringLiteral("--from"), QStringLiteral("начало периода")),
           period(QStringLiteral("--to"), QStringLiteral("конец периода")),
           {QStringLiteral("--payer"), QString(), QStringLiteral("ИМЯ"), QStringLiteral("только поручения этого плательщика")},
+          {QStringLiteral("--with-errors"), QString(), QString(), QStringLiteral("выгрузить и поручения с ошибками в реквизитах")},
           output(QStringLiteral("файл выгрузки (обычно 1c_to_kl.txt)"))}},
         {QStringLiteral("statement"), QStringLiteral("ФАЙЛ"), 1, 1, QStringLiteral("загрузка выписки из банка"),
          QStringLiteral("Выписка из интернет-банка: найденным платежным поручениям ставится дата списания. "
@@ -240,7 +259,7 @@ QString usage(const Command &c)
         line += QLatin1Char(' ') + (o.required ? part : QLatin1Char('[') + part + QLatin1Char(']'));
     }
     QStringList out;
-    out << line << QString() << c.help;
+    out << line << QString() << wrapped(c.help);
     if (!c.options.isEmpty()) {
         out << QString() << QStringLiteral("Параметры:");
         for (const Option &o : c.options)

@@ -3,7 +3,6 @@
 #include "../directories/HttpTestServer.h"
 
 #include "BankExchange.h"
-#include "DbCheck.h"
 #include "DbTable.h"
 #include "DbfWriter.h"
 #include "FolderCopy.h"
@@ -52,7 +51,7 @@ struct Database {
         t->open();
         return t;
     }
-    void payer(const QString &shortName, const QString &account, const QString &inn = QStringLiteral("7701234567")) const
+    void payer(const QString &shortName, const QString &account, const QString &inn = QStringLiteral("7701234560")) const
     {
         auto t = table("PayerDB");
         t->append();
@@ -96,9 +95,9 @@ struct Database {
     // of 2023 shares its number with March's.
     void fill() const
     {
-        payer(QStringLiteral("Ромашка"), QStringLiteral("40702810900000000001"));
-        payer(QStringLiteral("Лютик"), QStringLiteral("40702810900000000002"));
-        payer(QStringLiteral("УФК"), QStringLiteral("03100643000000017300"), QStringLiteral("7702345678"));
+        payer(QStringLiteral("Ромашка"), QStringLiteral("40702810200000000001"));
+        payer(QStringLiteral("Лютик"), QStringLiteral("40702810500000000002"));
+        payer(QStringLiteral("УФК"), QStringLiteral("03100643000000017300"), QStringLiteral("7702345672"));
         order(15, QDate(2024, 3, 5), 1500, QStringLiteral("Ромашка"), QStringLiteral("УФК"));
         order(16, QDate(2024, 3, 6), 250.5, QStringLiteral("Ромашка"), QStringLiteral("УФК"));
         order(17, QDate(2024, 3, 7), 300, QStringLiteral("Ромашка"), QStringLiteral("Неизвестный"));
@@ -393,12 +392,22 @@ private slots:
     void exportAndStatement()
     {
         const QString db = filled(QStringLiteral("exchange"));
+        // An order whose payer's INN is mistyped: the window asks about it.
+        Database(db).payer(QStringLiteral("Опечатка"), QStringLiteral("40702810800000000003"), QStringLiteral("7701234567"));
+        Database(db).order(19, QDate(2024, 3, 20), 10, QStringLiteral("Опечатка"), QStringLiteral("УФК"));
         const QString file = path(QStringLiteral("1c_to_kl.txt"));
-        Result r = tool({QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("01.03.2024"), QStringLiteral("--to"),
-                         QStringLiteral("31.03.2024"), QStringLiteral("-o"), file, QStringLiteral("--db"), db});
-        // The order with an unknown recipient is named and left out; the rest are written.
+        const QStringList march{QStringLiteral("export"), QStringLiteral("--from"), QStringLiteral("01.03.2024"), QStringLiteral("--to"),
+                                QStringLiteral("31.03.2024"), QStringLiteral("--db"), db, QStringLiteral("-o")};
+        Result r = tool(march + QStringList{path(QStringLiteral("all.txt")), QStringLiteral("--with-errors")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Выгружено 4 платежных поручения")), qPrintable(r.out + r.err));
+        // The order with an unknown recipient and the one with errors are named and left out; the rest are written.
+        r = tool(march + QStringList{file});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains(QStringLiteral("№ 17 от 07.03.2024: получатель «Неизвестный» не найден в справочнике")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Ошибки в реквизитах 1 из 5 платежных поручений, они не выгружены (выгрузить их: --with-errors):\n"
+                                               "№ 19 от 20.03.2024: плательщик «Опечатка»: ")),
+                 qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("Выгружено 3 платежных поручения")));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -420,7 +429,7 @@ private slots:
         // The bank's statement of those documents, debited on a day.
         const auto statement = [&](const QString &day) {
             ExchangeHeader h;
-            h.accounts = {QStringLiteral("40702810900000000001"), QStringLiteral("40702810900000000002")};
+            h.accounts = {QStringLiteral("40702810200000000001"), QStringLiteral("40702810500000000002")};
             h.first = QDate(2024, 3, 1);
             h.last = QDate(2024, 3, 31);
             QVector<ExchangeSection> docs = exported.documents();
@@ -549,40 +558,21 @@ private slots:
         Result r = tool({QStringLiteral("check"), QStringLiteral("--db"), db});
         QCOMPARE(r.code, 1);
         QVERIFY(r.out.contains(QStringLiteral("Файлы таблиц: в порядке.")));
-        QVERIFY2(r.out.contains(QStringLiteral("Платежные поручения: 5, с замечаниями 1:\n"
-                                               "  № 17 от 07.03.2024: получатель «Неизвестный» не найден в справочнике\n")),
+        QVERIFY2(r.out.contains(QStringLiteral("Платежные поручения: 5, замечаний 1:\n"
+                                               "  Платежное поручение № 17 от 07.03.2024: Получатель «Неизвестный» не найден в справочнике\n")),
                  qPrintable(r.out));
         QVERIFY(r.err.isEmpty());
-        Database(db).payer(QStringLiteral("Неизвестный"), QStringLiteral("40702810900000000003"));
+        // The checks of the details: a mistyped INN in the directory.
+        const QString typo = filled(QStringLiteral("check-typo"));
+        Database(typo).payer(QStringLiteral("Опечатка"), QStringLiteral("40702810200000000001"), QStringLiteral("7701234567"));
+        r = tool({QStringLiteral("check"), QStringLiteral("--db"), typo});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("записей 4, замечаний 1:\n  «Опечатка»: ")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("Итог: найдено замечаний: 2.")));
+        Database(db).payer(QStringLiteral("Неизвестный"), QStringLiteral("40702810800000000003"));
         r = tool({QStringLiteral("check"), QStringLiteral("--db"), db});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.endsWith(QStringLiteral("Итог: нарушений не найдено.\n")));
-    }
-
-    // The details checks join the database check as one more step each.
-    void checksPlugIn()
-    {
-        const QString db = filled(QStringLiteral("plug"));
-        const int entry = DbCheck::addEntryCheck([](const DbCheck::Entry &e, QStringList &problems) {
-            if (e.inn.size() != 10)
-                problems << QStringLiteral("ИНН не из 10 цифр");
-        });
-        const int order = DbCheck::addOrderCheck([](const DbCheck::Order &o, QStringList &problems) {
-            if (o.sum > 1000)
-                problems << QStringLiteral("крупная сумма");
-        });
-        Database(db).payer(QStringLiteral("Короткий"), QStringLiteral("1"), QStringLiteral("123"));
-        DbCheck::Result r = DbCheck::run(db);
-        DbCheck::removeCheck(entry);
-        DbCheck::removeCheck(order);
-        QCOMPARE(r.entries.size(), 1);
-        QCOMPARE(r.entries[0].where, QStringLiteral("«Короткий»"));
-        QCOMPARE(r.orders.size(), 2);
-        QCOMPARE(r.orders[0].what, QStringLiteral("крупная сумма")); // № 15 of March
-        QCOMPARE(r.orders[1].what, QStringLiteral("получатель «Неизвестный» не найден в справочнике"));
-        r = DbCheck::run(db);
-        QCOMPARE(r.entries.size(), 0);
-        QCOMPARE(r.orders.size(), 1);
     }
 
     void backup()
