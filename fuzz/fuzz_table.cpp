@@ -1,7 +1,8 @@
 // Opens arbitrary bytes as a table file the way the program meets one: the
 // store read directly, then the journal's cursor (index order, view filter,
-// moves, every field as the list shows it, an edit), the consistent copy a
-// backup makes, and the same bytes as the folder's lock file. A damaged or
+// moves, every field as the list shows it, an edit), the count a search
+// makes, the consistent copy a backup makes, and the same bytes as the
+// folder's lock file. A damaged or
 // foreign file must end in DbError, never in a crash or undefined behaviour.
 #include "DbError.h"
 #include "DbSession.h"
@@ -91,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)once;
     const QString path = dir.path() + QStringLiteral("/PaysDB.DB");
     write(path, data, size);
+    // As the database search counts a table it finds: read-only, never raising.
+    (void)SqliteStore::countRows(path, 0);
     try {
         readStore(path);
     } catch (const DbError &) {

@@ -7,6 +7,7 @@
 #include "BankSpr.h"
 #include "BankStatement.h"
 #include "Clock.h"
+#include "DBSearthUnit.h"
 #include "DataUnit.h"
 #include "DbMaintenance.h"
 #include "DetailCheck.h"
@@ -127,13 +128,13 @@ int Ziz(int argc, char *argv[])
     TableDefs::seedRandom();
     installMessageBoxes();
 
-    // 1-3: the journal (its caption is the program's title), the data module; the database search window
-    // arrives with its issue.
+    // 1-3: the journal (its caption is the program's title), the data module, the database search window.
     TPaySelectForm journal;
     TDataBase1 data;
     DbMaintenance::install(data);
     InstallBankSprUpdate(data);
     journal.bindData(data);
+    new TDBSearthForm(&journal); // the open sequence shows it and has it replace the database
 
     if (ZizStartup::modeFor(QCoreApplication::arguments()) == ZizStartup::Mode::BankImport) {
         ZizStartup::runBatch(data, QCoreApplication::arguments());

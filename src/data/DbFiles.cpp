@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -86,6 +87,7 @@ QStringList brought(const QString &folder)
     QStringList out;
     for (const QString &name : regularFiles(folder))
         if (name.compare(DbLockFile::fileName(), Qt::CaseInsensitive) != 0 && !name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
+            && !name.endsWith(QLatin1String("-wal"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String("-shm"), Qt::CaseInsensitive)
             && !name.startsWith(QLatin1String("~kv_")))
             out << name;
     return out;
@@ -109,15 +111,16 @@ void finishReady(const QString &dir)
     for (const QString &name : DbFiles::fileSet()) {
         if (name == DbLockFile::fileName() || incoming.contains(name, Qt::CaseInsensitive))
             continue;
-        removeFile(dir + name);
-        removeFile(dir + name + QStringLiteral("-journal"));
+        for (const QString &suffix : DbFiles::sideFileSuffixes(true))
+            removeFile(dir + name + suffix);
     }
     DbFiles::step(QStringLiteral("install.removed"));
     for (const QString &name : std::as_const(incoming)) {
         if (!QFileInfo(ready + name).isFile() || QFileInfo(ready + name).isSymLink())
             continue; // moved in before the crash
         // A journal left beside the old table would be played into the new one.
-        removeFile(dir + name + QStringLiteral("-journal"));
+        for (const QString &suffix : DbFiles::sideFileSuffixes(false))
+            removeFile(dir + name + suffix);
         removeFile(dir + name);
         if (!QFile::rename(ready + name, dir + name))
             throw DbError(DbError::Io, QStringLiteral("Не удалось перенести файл %1 в папку %2.").arg(native(ready + name), native(dir)));
@@ -164,10 +167,12 @@ void step(const QString &name)
 
 // ---- backups --------------------------------------------------------------------
 
-QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QString &intoFolder)
+namespace {
+
+// A backup folder written by `copy` (given the folder without a trailing
+// separator), under a temporary name in a folder made new, renamed when complete.
+QString writeBackup(const QString &dir, const QDateTime &moment, const std::function<void(const QString &)> &copy)
 {
-    const QString source = folderOf(dbFolder);
-    const QString dir = intoFolder.isEmpty() ? source : folderOf(intoFolder);
     const QString base = moment.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
     const auto named = [&](int n) { return n == 1 ? base : base + QStringLiteral("_%1").arg(n); };
     // Written under a temporary name, in a folder made new: an existing
@@ -179,28 +184,18 @@ QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QStri
         if (createNew(dir + named(n) + kTemporary))
             temporary = dir + named(n) + kTemporary;
     }
-    step(QStringLiteral("backup.folder"));
+    DbFiles::step(QStringLiteral("backup.folder"));
     try {
-        const QDir from(source);
-        for (const QFileInfo &f : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            // The lock file is who works now, not data: a copy of it would
-            // only hold stale entries against whoever opens the backup.
-            if (f.isSymLink() || !f.isFile() || f.fileName().endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
-                || f.fileName().compare(DbLockFile::fileName(), Qt::CaseInsensitive) == 0)
-                continue;
-            FolderCopy::copyFile(f.absoluteFilePath(), temporary + QLatin1Char('/') + f.fileName(),
-                                 f.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0);
-            step(QStringLiteral("backup.file"));
-        }
+        copy(temporary);
     } catch (...) {
         removeTree(temporary);
         throw;
     }
-    step(QStringLiteral("backup.copied"));
+    DbFiles::step(QStringLiteral("backup.copied"));
     for (int n = 1;; ++n) {
         const QString final = dir + named(n);
         if (!taken(final) && QDir().rename(temporary, final)) {
-            step(QStringLiteral("backup.done"));
+            DbFiles::step(QStringLiteral("backup.done"));
             return final + QLatin1Char('/');
         }
         if (!taken(final) || n > 1000) {
@@ -210,7 +205,69 @@ QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QStri
     }
 }
 
-bool isUnfinishedBackup(const QString &folderName) { return folderName.endsWith(kTemporary); }
+} // namespace
+
+QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QString &intoFolder)
+{
+    const QString dir = folderOf(dbFolder);
+    return writeBackup(intoFolder.isEmpty() ? dir : folderOf(intoFolder), moment, [&dir](const QString &to) {
+        const QDir from(dir);
+        for (const QFileInfo &f : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            // The lock file is who works now, not data: a copy of it would
+            // only hold stale entries against whoever opens the backup.
+            if (f.isSymLink() || !f.isFile() || f.fileName().endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
+                || f.fileName().compare(DbLockFile::fileName(), Qt::CaseInsensitive) == 0)
+                continue;
+            FolderCopy::copyFile(f.absoluteFilePath(), to + QLatin1Char('/') + f.fileName(),
+                                 f.suffix().compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0);
+            step(QStringLiteral("backup.file"));
+        }
+    });
+}
+
+QString keepFileSet(const QString &dbFolder, const QDateTime &moment)
+{
+    const QString dir = folderOf(dbFolder);
+    QStringList kept;
+    for (const QString &name : fileSet()) {
+        if (name == DbLockFile::fileName())
+            continue;
+        for (const QString &suffix : sideFileSuffixes(true))
+            if (QFileInfo(dir + name + suffix).isFile() && !QFileInfo(dir + name + suffix).isSymLink())
+                kept << name + suffix;
+    }
+    if (kept.isEmpty())
+        return QString();
+    // Byte for byte, side files included: a damaged table is kept as it is,
+    // and a table with the journal of an unfinished write is whole again
+    // when the copy is opened.
+    return writeBackup(dir, moment, [&](const QString &to) {
+        for (const QString &name : std::as_const(kept)) {
+            FolderCopy::copyFile(dir + name, to + QLatin1Char('/') + name, false);
+            step(QStringLiteral("backup.file"));
+        }
+    });
+}
+
+QStringList sideFileSuffixes(bool withTable)
+{
+    QStringList out{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    if (withTable)
+        out.prepend(QString());
+    return out;
+}
+
+bool isUnfinishedBackup(const QString &folderName)
+{
+    // The moment's name, perhaps with "_2", "_3"…, and the temporary ending.
+    static const QRegularExpression name(QStringLiteral("^\\d{4}(_\\d\\d){5}(_\\d+)?\\.tmp$"));
+    return name.match(folderName).hasMatch();
+}
+
+bool isWorkInProgress(const QString &folderName)
+{
+    return folderName.startsWith(QLatin1String("~kv_")) || isUnfinishedBackup(folderName);
+}
 
 // ---- building and moving in -------------------------------------------------------
 

@@ -34,8 +34,20 @@ void step(const QString &name);
 // leaves no folder that looks like a backup and raises DbError. The new
 // folder goes into `intoFolder` instead when one is given.
 QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QString &intoFolder = QString());
+// The files of the database set that are there (the lock file left out),
+// each with its side files (-journal, -wal, -shm), copied byte for byte into
+// a new backup folder as makeBackup names it, before a new database replaces
+// them. Returns its path with a trailing '/', or empty when there was nothing to keep.
+QString keepFileSet(const QString &dbFolder, const QDateTime &moment);
+// The side files SQLite may keep beside a table file, which belong to it:
+// "-journal", "-wal", "-shm" (and "" for the table itself when `withTable`).
+QStringList sideFileSuffixes(bool withTable);
 // True for a folder name of a backup still being written (or abandoned).
 bool isUnfinishedBackup(const QString &folderName);
+// True for the folders this program writes before they are complete: new
+// tables being built or moved in, and unfinished backups. A search for
+// databases passes them by.
+bool isWorkInProgress(const QString &folderName);
 
 // A new, empty folder for building tables in (trailing '/').
 QString newBuildFolder(const QString &dbFolder);

@@ -1,8 +1,10 @@
 #include "SourceTable.h"
 
 #include "DbError.h"
+#include "DbSession.h"
 #include "DbTable.h"
 #include "ParadoxTable.h"
+#include "SqliteStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +58,14 @@ SourceTable::Kind SourceTable::kindOf(const QString &path)
 
 int SourceTable::countRecords(const QString &path)
 {
+    // Ours are counted by reading alone, so that a search writes nothing
+    // into the folders it looks at; a file that does not read so is opened
+    // by the engine, whose message says what is wrong.
+    if (kindOf(path) == Ours) {
+        const int rows = SqliteStore::countRows(path, DbSession::instance().busyTimeout());
+        if (rows >= 0)
+            return rows;
+    }
     DbTable engine;
     SourceTable source(engine);
     source.open(path);

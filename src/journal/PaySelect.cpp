@@ -6,6 +6,7 @@
 #include "BankSpr.h"
 #include "BankStatement.h"
 #include "Clock.h"
+#include "DBSearthUnit.h"
 #include "DataUnit.h"
 #include "DbDateEdit.h"
 #include "DbError.h"
@@ -236,7 +237,9 @@ void TPaySelectForm::buildMenus()
     service->addSeparator();
     service->addAction(action("CheckDetailsMenu", QStringLiteral("Проверить реквизиты"), &TPaySelectForm::CheckDetailsMenuClick));
     service->addSeparator();
-    service->addAction(MenuOpenBC);
+    // Two spaces, as the item always read.
+    PackDataBase = action("PackDataBase", QStringLiteral("Восстановить  БД из копии"), &TPaySelectForm::PackDataBaseClick);
+    service->addActions({PackDataBase, MenuOpenBC});
     QMenu *help = bar->addMenu(QStringLiteral("&Помощь"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     // F1 itself opens the page of the focused control (Help::install), the
@@ -788,6 +791,20 @@ void TPaySelectForm::MenuOpenBCClick()
     const QString folder = AppPaths::resolveFolder(
         Settings::readString(Settings::DataBasePath));
     openFolderHook(QUrl::fromLocalFile(folder));
+    focusList();
+}
+
+void TPaySelectForm::PackDataBaseClick()
+{
+    if (!DataBase1 || !DBSearthForm)
+        return;
+    DataBase1->CloseAllTable();
+    if (DBSearthForm->ShowModal() != QDialog::Accepted)
+        Prompt::messageBox(QString(), QStringLiteral("Восстановление отменено..."), Prompt::Ok);
+    DataBase1->CloseAllTable();
+    DataBase1->OpenAllTable();
+    if (DataBase1->PaysTable.active())
+        DataBase1->PaysTable.last(); // as after opening the database
     focusList();
 }
 

@@ -59,6 +59,7 @@ public:
     void OptionsButtonClick();
     void ExitButtonClick();
     void MenuOpenBCClick();     // the backup folder in the file manager
+    void PackDataBaseClick();   // restore the database from a copy
     void ImportBisnes6MenuClick(); // the imports of payers and recipients
     void pay184xlsInportClick();
     void OtherImportMenuClick();
@@ -132,7 +133,7 @@ private:
     QAction *ViewAll = nullptr, *ViewYear = nullptr, *ViewMonth = nullptr;
     QAction *ReeRepMenu = nullptr, *ReeRepSMenu = nullptr;
     QAction *PreviewMenu = nullptr, *PrintMenu1 = nullptr;
-    QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr, *MenuBankSprUpdate = nullptr;
+    QAction *SettingMenu = nullptr, *MenuOpenBC = nullptr, *MenuBankSprUpdate = nullptr, *PackDataBase = nullptr;
     QAction *ReferenceBankMenu = nullptr, *ReferencePayGetterMenu = nullptr;
     QAction *AddMenu = nullptr, *EditMenu = nullptr, *DelMenu = nullptr; // pop-up menu of the list
     QAction *ExportBankMenu = nullptr, *ImportStatementMenu = nullptr, *ExportSelectedMenu = nullptr;

@@ -1,6 +1,7 @@
 #include "DbMaintenance.h"
 
 #include "AppPaths.h"
+#include "Clock.h"
 #include "DataUnit.h"
 #include "DbError.h"
 #include "DbFiles.h"
@@ -14,6 +15,23 @@
 #include <QFileInfo>
 
 namespace {
+
+QString g_templateFolder;
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    return !b.isEmpty() && QFileInfo(AppPaths::resolveFolder(a)).canonicalFilePath() == QFileInfo(AppPaths::resolveFolder(b)).canonicalFilePath();
+}
+
+// A table file of a source folder, whatever the letter case of its name:
+// older installations copied from other disks may hold "PAYSDB.DB".
+QString tableFile(const QString &folder, const QString &name)
+{
+    if (QFileInfo::exists(folder + name))
+        return folder + name;
+    const QStringList names = QDir(folder).entryList({name}, QDir::Files | QDir::Hidden | QDir::System);
+    return names.isEmpty() ? folder + name : folder + names.constFirst();
+}
 
 void say(const DbMaintenance::Status &status, const QString &text)
 {
@@ -56,15 +74,31 @@ bool replaceDatabase(TDataBase1 &data, const QString &shown, const QString &sour
         }
         if (!source.isEmpty()) {
             say(status, QStringLiteral("Наполняем БД данными из ") + sourceShown);
-            data.ImportDate(source + QStringLiteral("PayerDB.DB"), build + QStringLiteral("PayerDB.DB"));
+            data.ImportDate(tableFile(source, QStringLiteral("PayerDB.DB")), build + QStringLiteral("PayerDB.DB"));
             DbFiles::step(QStringLiteral("build.payers"));
-            data.ImportDate(source + QStringLiteral("PaysDB.DB"), build + QStringLiteral("PaysDB.DB"));
+            data.ImportDate(tableFile(source, QStringLiteral("PaysDB.DB")), build + QStringLiteral("PaysDB.DB"));
             DbFiles::step(QStringLiteral("build.orders"));
         }
-        DbFiles::install(dir, build);
     } catch (...) {
         DbFiles::discard(build);
         throw;
+    }
+    // The files about to be replaced are kept first, unless the source is
+    // the copy of them that the requested update has just made.
+    const QString copy = DbFiles::migrationSource(dir);
+    QString kept;
+    try {
+        kept = !copy.isEmpty() && sameFolder(copy, source) ? copy : DbFiles::keepFileSet(dir, Clock::now());
+    } catch (const DbError &e) {
+        DbFiles::discard(build);
+        throw DbError(e.kind(), e.message() + QStringLiteral("\nБаза данных не изменена."));
+    }
+    try {
+        DbFiles::install(dir, build);
+    } catch (const DbError &e) {
+        if (kept.isEmpty())
+            throw;
+        throw DbError(e.kind(), e.message() + QStringLiteral("\nПрежние файлы базы данных сохранены в папке %1.").arg(QDir::toNativeSeparators(kept)));
     }
     return true;
 }
@@ -85,7 +119,12 @@ namespace DbMaintenance {
 
 const QStringList &databaseFileSet() { return DbFiles::fileSet(); }
 
-QString templateFolder() { return AppPaths::programFolder() + QStringLiteral("/EmptyDB"); }
+QString templateFolder()
+{
+    return g_templateFolder.isEmpty() ? AppPaths::programFolder() + QStringLiteral("/EmptyDB") : g_templateFolder;
+}
+
+void setTemplateFolder(const QString &folder) { g_templateFolder = folder; }
 
 bool CreateNewEmptyDb(TDataBase1 &data, const Status &status)
 {

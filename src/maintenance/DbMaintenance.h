@@ -10,12 +10,16 @@ class TDataBase1;
 // nothing is changed and the user is told who), build the new tables in a
 // folder beside the old ones and move them in only when complete: a crash
 // at any moment leaves the old database or the new one, never a mixture.
+// The old files are kept in a new backup sub-folder before they are
+// replaced; a failure after that names it.
 namespace DbMaintenance {
 
 // The files of a database, deleted in this order before a new one is made.
 const QStringList &databaseFileSet();
 // The template folder beside the program.
 QString templateFolder();
+// Tests: another template folder (empty: the one beside the program again).
+void setTemplateFolder(const QString &folder);
 
 using Status = std::function<void(const QString &)>;
 

@@ -247,6 +247,11 @@ private Q_SLOTS:
         QCOMPARE(f.t.fieldByName(QStringLiteral("Name"))->asString(), QStringLiteral("D"));
         QCOMPARE(f.t.recNo(), 4);
         QCOMPARE(f.t.indexFieldNames(), QStringLiteral("Name"));
+        // Largest first; rows of equal value keep the order they were added in.
+        f.add(QStringLiteral("E"), 20);
+        f.t.setIndexFieldNames(QStringLiteral("Num DESC"));
+        QCOMPARE(f.names(), QStringLiteral("C,B,E,D,A"));
+        f.t.setIndexFieldNames(QStringLiteral("Name"));
         // Delete leaves the next row current; deleting everything leaves Eof and Bof.
         f.t.first();
         f.t.deleteRecord();
@@ -270,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("nearest between") << "Name" << "nearest" << QVariant(QStringLiteral("Бор")) << true << "Борис";
         QTest::newRow("nearest past end") << "Name" << "nearest" << QVariant(QStringLiteral("Юрий")) << true << "Яков";
         QTest::newRow("nearest number") << "Num" << "nearest" << QVariant(11.0) << true << "Борис";
+        QTest::newRow("findKey largest first") << "Num DESC" << "key" << QVariant(20.0) << true << "Борис";
+        QTest::newRow("nearest largest first") << "Num DESC" << "nearest" << QVariant(11.0) << true << "Анна";
         QTest::newRow("locate") << "Num" << "locate" << QVariant(QStringLiteral("Анна")) << true << "Анна";
         QTest::newRow("locate case-insensitive") << "Num" << "locate-ci" << QVariant(QStringLiteral("анна")) << true << "Анна";
         QTest::newRow("locate partial") << "Num" << "locate-partial" << QVariant(QStringLiteral("Як")) << true << "Яков";

@@ -5,6 +5,7 @@
 #include "BankExport.h"
 #include "BankSpr.h"
 #include "BankStatement.h"
+#include "DBSearthUnit.h"
 #include "DbDateEdit.h"
 #include "DbControls.h"
 #include "DbListView.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
         QList<QWidget *> windows{&journal, new TPayEditForm(&journal), new TSettingForm(&journal), new TPrintForm(&journal),
                                  new TImportBisnesForm(&journal), new TImportPayExcelForm(&journal),
                                  new TImportExcelForm(&journal), new TAboutForm(&journal), new TErasePayForm(&journal),
-                                 new TDetailCheckForm(&journal), Help::form()};
+                                 new TDetailCheckForm(&journal), new TDBSearthForm(&journal), Help::form()};
         // The directories, the registers and the exchange with the bank.
         auto *update = new TFormBankSprUpdate(&journal);
         update->TimerStartUpdate->stop(); // no download here

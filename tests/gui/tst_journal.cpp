@@ -282,6 +282,8 @@ private Q_SLOTS:
               imports + QStringLiteral("OtherImportMenu|Прочий импорт||"),
               QStringLiteral("ErasePaysMenu|Очистка журнала поручений||"),
               QStringLiteral("MenuBankSprUpdate|Обновить справочник банков||"), QStringLiteral("-"),
+              QStringLiteral("CheckDetailsMenu|Проверить реквизиты||"),
+              QStringLiteral("PackDataBase|Восстановить  БД из копии||"),
               QStringLiteral("MenuOpenBC|Открыть папку с резервными копиями||")}},
             {QStringLiteral("&Помощь"), {QStringLiteral("NHelpMenu|Помощь||F1"), QStringLiteral("AboutMenu|О программе...||")}},
             {QString(), // the list's pop-up

@@ -31,6 +31,20 @@ struct IndexDef {
     bool ignoreEmpty = false; // unique only among rows where the first field is not empty
 };
 
+// One field of an order as the index names give it: "Num", or "ModifyDate DESC"
+// for the newest first.
+struct OrderField {
+    QString name;
+    bool descending = false;
+};
+inline OrderField orderField(const QString &spec)
+{
+    const QString s = spec.trimmed();
+    if (s.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive))
+        return {s.chopped(5).trimmed(), true};
+    return {s, false};
+}
+
 struct TableDef {
     QString name;
     QVector<FieldDef> fields;

@@ -346,11 +346,14 @@ void DbTable::openStore(bool exclusive)
         for (int i = 0; i < d.fields.size(); ++i)
             m_fields.push_back(std::make_unique<DbField>(this, i, d.fields[i]));
         m_orderFields.clear();
-        for (const QString &f : std::as_const(m_order)) {
-            const int i = d.indexOf(f);
+        m_orderDesc.clear();
+        for (const QString &spec : std::as_const(m_order)) {
+            const OrderField f = orderField(spec);
+            const int i = d.indexOf(f.name);
             if (i < 0)
-                throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f));
+                throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));
             m_orderFields << i;
+            m_orderDesc << f.descending;
         }
         m_state = Browse;
         reload(0);
@@ -378,9 +381,14 @@ void DbTable::openInMemory(const TableDef &def)
     for (int i = 0; i < def.fields.size(); ++i)
         m_fields.push_back(std::make_unique<DbField>(this, i, def.fields[i]));
     m_orderFields.clear();
-    for (const QString &f : std::as_const(m_order))
-        if (def.indexOf(f) >= 0)
-            m_orderFields << def.indexOf(f);
+    m_orderDesc.clear();
+    for (const QString &spec : std::as_const(m_order)) {
+        const OrderField f = orderField(spec);
+        if (def.indexOf(f.name) >= 0) {
+            m_orderFields << def.indexOf(f.name);
+            m_orderDesc << f.descending;
+        }
+    }
     m_state = Browse;
     reload(0);
     first();
@@ -908,15 +916,19 @@ void DbTable::setIndexFieldNames(const QString &names)
     }
     checkBrowseMode();
     QVector<int> fieldsOf;
-    for (const QString &f : std::as_const(order)) {
-        const int i = def().indexOf(f);
+    QVector<bool> descending;
+    for (const QString &spec : std::as_const(order)) {
+        const OrderField f = orderField(spec);
+        const int i = def().indexOf(f.name);
         if (i < 0)
-            throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f));
+            throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));
         fieldsOf << i;
+        descending << f.descending;
     }
     const qint64 keep = currentId();
     m_order = order;
     m_orderFields = fieldsOf;
+    m_orderDesc = descending;
     reload(keep);
     notifyRecord();
 }
@@ -929,7 +941,7 @@ int DbTable::compareKey(int pos, const QVector<QVariant> &key) const
         const FieldDef &fd = m_fields[size_t(f)]->def();
         const int c = compareValues(r ? r->values[f] : QVariant(), normalise(fd, key[i]), fd.type);
         if (c != 0)
-            return c;
+            return m_orderDesc.value(i) ? -c : c;
     }
     return 0;
 }

@@ -131,7 +131,7 @@ public:
     const TableDef &def() const;
 
     // Order and search.
-    void setIndexFieldNames(const QString &names); // "Num" or "Payer;Num"
+    void setIndexFieldNames(const QString &names); // "Num", "Payer;Num", "ModifyDate DESC"
     QString indexFieldNames() const { return m_order.join(QLatin1Char(';')); }
     bool findKey(const QVector<QVariant> &keyValues);
     void findNearest(const QVector<QVariant> &keyValues);
@@ -215,6 +215,7 @@ private:
     bool m_registered = false;
     QStringList m_order;
     QVector<int> m_orderFields;
+    QVector<bool> m_orderDesc; // per order field: newest or largest first
     QVector<qint64> m_ids;     // visible rows in the current order
     int m_pos = -1;
     bool m_eof = true;

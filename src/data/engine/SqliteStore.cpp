@@ -319,6 +319,41 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, int busyTime
     return s;
 }
 
+int SqliteStore::countRows(const QString &path, int busyTimeoutMs)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray p = path.toUtf8();
+    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    int count = -1;
+    QByteArray format, json;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv_table", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+            if (key == "format")
+                format = value;
+            else if (key == "definition")
+                json = value;
+        }
+    }
+    sqlite3_finalize(st);
+    TableDef def;
+    if (format == kFormat && defFromJson(json, &def)) {
+        st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(q(def.name)).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            count = int(std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, INT_MAX));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
 void SqliteStore::create(const QString &path, const TableDef &def)
 {
     if (QFileInfo::exists(path))
@@ -498,11 +533,12 @@ sqlite3_stmt *SqliteStore::resetStatement(sqlite3_stmt *st)
 QString SqliteStore::orderBy(const QStringList &order) const
 {
     QStringList parts;
-    for (const QString &f : order) {
-        const int i = m_def.indexOf(f);
+    for (const QString &spec : order) {
+        const OrderField f = orderField(spec);
+        const int i = m_def.indexOf(f.name);
         if (i < 0)
-            throw DbError(QStringLiteral("Поле «%1» не найдено").arg(f));
-        parts << q(m_def.fields[i].name);
+            throw DbError(QStringLiteral("Поле «%1» не найдено").arg(f.name));
+        parts << q(m_def.fields[i].name) + (f.descending ? QStringLiteral(" DESC") : QString());
     }
     parts << QStringLiteral("rowid");
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));

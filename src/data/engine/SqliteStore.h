@@ -16,6 +16,10 @@ public:
     static void create(const QString &path, const TableDef &def);
     // A table that lives in memory only.
     static std::unique_ptr<SqliteStore> createInMemory(const TableDef &def);
+    // The number of rows of a table file, read without writing anything
+    // (no journal, no lock file): a search counts the tables it finds this
+    // way. -1 when the file cannot be read so; opening it tells why.
+    static int countRows(const QString &path, int busyTimeoutMs);
 
     ~SqliteStore() override;
 
