@@ -25,7 +25,6 @@
 #include "ReeRepReport.h"
 #include "RegWorksUnit.h"
 #include "Settings.h"
-#include "SourceTable.h"
 #include "StatementImport.h"
 #include "Version.h"
 
@@ -617,7 +616,8 @@ int PayTool::migrate()
         m_io.err(QStringLiteral("Папка %1 не найдена.").arg(native(source)));
         return ToolFailed;
     }
-    if (SourceTable::kindOf(source + QStringLiteral("PaysDB.DB")) == SourceTable::Missing) {
+    // Older installations' names may differ in case (PAYSDB.DB).
+    if (QDir(source).entryList({QStringLiteral("PaysDB.DB")}, QDir::Files).isEmpty()) {
         m_io.err(QStringLiteral("В папке %1 нет базы данных (файла PaysDB.DB). База данных не изменена.").arg(native(source)));
         return ToolFailed;
     }
@@ -631,12 +631,14 @@ int PayTool::migrate()
         m_io.err(hold.inUseText() + QStringLiteral(" Попросите их закрыть программу и повторите. База данных не изменена."));
         return ToolFailed;
     }
-    if (QFileInfo::exists(dir + QStringLiteral("PaysDB.DB"))) {
-        m_io.progress(QStringLiteral("Резервная копия текущей базы данных..."));
-        m_io.out(QStringLiteral("Резервная копия текущей базы данных: %1").arg(native(m_data->MakeFolderForBC())));
-    }
+    // The migration keeps the files it replaces in a new backup folder
+    // first, as from the window; its name is the folder that appears.
+    const QStringList before = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (!DbMaintenance::UpdateDataBase(*m_data, source, [this](const QString &step) { m_io.progress(step); }))
         return ToolFailed;
+    for (const QString &sub : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (!before.contains(sub) && !DbFiles::isWorkInProgress(sub))
+            m_io.out(QStringLiteral("Прежние файлы базы данных сохранены в папке %1").arg(native(dir + sub + QLatin1Char('/'))));
     int pays = 0, payers = 0;
     {
         OpenTable p(m_data->PaysTable);

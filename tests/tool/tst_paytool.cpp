@@ -624,7 +624,7 @@ private slots:
         }
         const Result r = tool({QStringLiteral("--db"), target.folder, QStringLiteral("migrate"), source});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("Резервная копия текущей базы данных: ")), qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("Прежние файлы базы данных сохранены в папке ")), qPrintable(r.out + r.err));
         QCOMPARE(target.count("PaysDB"), orders);
         QCOMPARE(target.count("PayerDB"), payers);
         const QStringList copies = QDir(target.folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
