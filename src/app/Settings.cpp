@@ -4,6 +4,7 @@
 #include "KvError.h"
 #include "RegWorksUnit.h"
 
+#include <QHash>
 #include <QVariant>
 #include <cstring>
 
@@ -87,7 +88,23 @@ double defaultDate(const char *name)
     return Clock::toDays(today); // ReeEDate
 }
 
-QString readString(const char *name) { return RegReadString(key(name), defaultString(name)); }
+namespace {
+QHash<QString, QString> &forThisRun()
+{
+    static QHash<QString, QString> values;
+    return values;
+}
+}
+
+void setForThisRun(const char *name, const QString &value) { forThisRun().insert(key(name), value); }
+
+QString readString(const char *name)
+{
+    const auto given = forThisRun().constFind(key(name));
+    if (given != forThisRun().cend())
+        return *given;
+    return RegReadString(key(name), defaultString(name));
+}
 int readInteger(const char *name) { return RegReadInteger(key(name), defaultInteger(name)); }
 bool readBool(const char *name) { return RegReadBool(key(name), defaultBool(name)); }
 

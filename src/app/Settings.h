@@ -67,6 +67,10 @@ QString readString(const char *name);
 int readInteger(const char *name);
 bool readBool(const char *name);
 
+// A text setting given for this run only (a command line's database folder
+// or user name): read instead of the stored value, which stays as it is.
+void setForThisRun(const char *name, const QString &value);
+
 // The same for work that must go on whatever the store holds (the opening
 // of the database): a value that cannot be read takes its default, which is
 // written back, and its name is added to `repaired`.

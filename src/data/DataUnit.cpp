@@ -148,6 +148,15 @@ void TDataBase1::CreateDataBaseAndOpenAllTable()
         PaysTable.last();
 }
 
+void TDataBase1::pointAt(const QString &folder, const QString &user)
+{
+    SessionControl.setNetFileDir(folder);
+    DatabaseControl.params().clear();
+    DatabaseControl.params() << QStringLiteral("USER NAME=") + user;
+    pointTablesAtFolder();
+    finishInterruptedWork(SessionControl.netFileDir());
+}
+
 bool TDataBase1::ensureFolder(const QString &path)
 {
     const QString dir = AppPaths::resolveFolder(path);

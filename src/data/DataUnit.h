@@ -30,6 +30,10 @@ public:
     void CreateDataBaseAndOpenAllTable();
     void OpenAllTable();
     void CloseAllTable();
+    // The sequence's first steps without its questions, for work done
+    // without windows: the engine at the folder with the user's name, work
+    // that a crash interrupted finished, the tables pointed there (closed).
+    void pointAt(const QString &folder, const QString &user);
     // A backup copy of the database folder in a new sub-folder named after
     // the moment; returns its path with a trailing separator. The copy is
     // written under a temporary name, so that only a complete one bears the name.

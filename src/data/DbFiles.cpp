@@ -207,10 +207,10 @@ QString writeBackup(const QString &dir, const QDateTime &moment, const std::func
 
 } // namespace
 
-QString makeBackup(const QString &dbFolder, const QDateTime &moment)
+QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QString &intoFolder)
 {
     const QString dir = folderOf(dbFolder);
-    return writeBackup(dir, moment, [&dir](const QString &to) {
+    return writeBackup(intoFolder.isEmpty() ? dir : folderOf(intoFolder), moment, [&dir](const QString &to) {
         const QDir from(dir);
         for (const QFileInfo &f : from.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
             // The lock file is who works now, not data: a copy of it would

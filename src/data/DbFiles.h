@@ -31,8 +31,9 @@ void step(const QString &name);
 // A complete backup copy of the regular files directly in the folder, in a
 // new sub-folder named after the moment ("yyyy_MM_dd_HH_mm_ss", "_2", "_3"…
 // when the name is taken). Returns its path with a trailing '/'. A failure
-// leaves no folder that looks like a backup and raises DbError.
-QString makeBackup(const QString &dbFolder, const QDateTime &moment);
+// leaves no folder that looks like a backup and raises DbError. The new
+// folder goes into `intoFolder` instead when one is given.
+QString makeBackup(const QString &dbFolder, const QDateTime &moment, const QString &intoFolder = QString());
 // The files of the database set that are there (the lock file left out),
 // each with its side files (-journal, -wal, -shm), copied byte for byte into
 // a new backup folder as makeBackup names it, before a new database replaces

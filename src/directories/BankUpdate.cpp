@@ -25,6 +25,8 @@ QString kindOf(const QString &source)
     return source.isEmpty() ? kServer : source.section(QLatin1Char(' '), 0, 0);
 }
 
+} // namespace
+
 QString summary(const BankImport::Result &r)
 {
     QStringList notes;
@@ -41,6 +43,8 @@ QString summary(const BankImport::Result &r)
         s += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')');
     return s + QLatin1Char('.');
 }
+
+namespace {
 
 struct Run {
     TDataBase1 &data;
@@ -180,17 +184,24 @@ QString versionFileName() { return QStringLiteral("bnkspr.ini"); }
 QString listFileName() { return QStringLiteral("bnkseek.csv"); }
 QString directoryFileName() { return QStringLiteral("newbik"); }
 
+QString sourceOf(const QString &address, bool server)
+{
+    QString a = address.trimmed();
+    if (a.isEmpty())
+        return QString();
+    if (!server)
+        return kCbr + QLatin1Char(' ') + a;
+    while (a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    return kServer + QLatin1Char(' ') + a;
+}
+
 QString sourceId()
 {
-    QString server = Settings::readString(Settings::BnkSprServer).trimmed();
-    while (server.endsWith(QLatin1Char('/')))
-        server.chop(1);
+    const QString server = sourceOf(Settings::readString(Settings::BnkSprServer), true);
     if (!server.isEmpty())
-        return kServer + QLatin1Char(' ') + server;
-    const QString cbr = Settings::readString(Settings::BnkSprCbrUrl).trimmed();
-    if (!cbr.isEmpty())
-        return kCbr + QLatin1Char(' ') + cbr;
-    return QString();
+        return server;
+    return sourceOf(Settings::readString(Settings::BnkSprCbrUrl), false);
 }
 
 BankDownload::Limits versionLimits(Mode mode)
@@ -217,9 +228,13 @@ void markChecked() { RegWriteFloat(key(Settings::BnkSprChecked), Clock::toDays(C
 
 Outcome run(TDataBase1 &data, Mode mode, const Hooks &hooks, const QString &folder)
 {
+    return run(data, mode, hooks, folder, sourceId());
+}
+
+Outcome run(TDataBase1 &data, Mode mode, const Hooks &hooks, const QString &folder, const QString &source)
+{
     Run r{data, mode, hooks, folder};
     r.line(QStringLiteral("Подготовка к обновлению..."));
-    const QString source = sourceId();
     if (source.isEmpty()) {
         r.line(QStringLiteral("Обновление справочника банков отключено: в настройках не задан ни адрес сервера "
                               "(BnkSprServer), ни адрес справочника БИК Банка России (BnkSprCbrUrl)."));

@@ -1,5 +1,6 @@
 #pragma once
 #include "BankDownload.h"
+#include "BankImport.h"
 
 #include <QString>
 #include <functional>
@@ -26,10 +27,17 @@ struct Hooks {
 // The whole sequence, one progress line per step. `folder` is where the
 // files go (the user's private download folder when empty).
 Outcome run(TDataBase1 &data, Mode mode, const Hooks &hooks, const QString &folder = QString());
+// The same from the source given (see sourceId) instead of the settings' one.
+Outcome run(TDataBase1 &data, Mode mode, const Hooks &hooks, const QString &folder, const QString &source);
 
 // The source in effect: "server <base address>", "cbr <address>", or empty
 // when both addresses are empty (the update is off).
 QString sourceId();
+// The source of an address: a vendor's server (its base address) or the
+// address of a BIC directory file.
+QString sourceOf(const QString &address, bool server);
+// The import's result in a line: "Загружено банков: N (…)."
+QString summary(const BankImport::Result &result);
 // Limits of the two downloads: the user waiting at the window, or the start-up.
 BankDownload::Limits versionLimits(Mode mode);
 BankDownload::Limits listLimits(Mode mode);

@@ -319,17 +319,45 @@ QString doneText(int count, const QString &path)
         .arg(plural(count, "платежное поручение", "платежных поручения", "платежных поручений"), native(path));
 }
 
+void leaveOut(QVector<Order> &orders, const QVector<Problem> &problems)
+{
+    QSet<qint64> left;
+    for (const Problem &p : problems)
+        left.insert(p.id);
+    orders.erase(std::remove_if(orders.begin(), orders.end(), [&left](const Order &o) { return left.contains(o.id); }),
+                 orders.end());
+}
+
+bool write(const QString &path, const QVector<Order> &orders, QString *error)
+{
+    QVector<ExchangeSection> documents;
+    documents.reserve(orders.size());
+    for (const Order &o : orders)
+        documents.append(documentOf(o));
+    BankExchangeWriter writer;
+    if (writer.writeFile(path, headerFor(orders), documents))
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+QString nothingText(const Choice &choice)
+{
+    QString text = QStringLiteral("Нет платежных поручений для выгрузки");
+    if (choice.ids.isEmpty()) {
+        text += QStringLiteral(" за период с %1 по %2").arg(BankExchange::dateText(choice.from), BankExchange::dateText(choice.to));
+        if (!choice.payer.isEmpty())
+            text += QStringLiteral(" у плательщика «%1»").arg(choice.payer);
+    }
+    return text + QLatin1Char('.');
+}
+
 int run(const QString &folder, const Choice &choice, const QString &path)
 {
     QVector<Order> orders = read(folder, choice);
     if (orders.isEmpty()) {
-        QString text = QStringLiteral("Нет платежных поручений для выгрузки");
-        if (choice.ids.isEmpty()) {
-            text += QStringLiteral(" за период с %1 по %2").arg(BankExchange::dateText(choice.from), BankExchange::dateText(choice.to));
-            if (!choice.payer.isEmpty())
-                text += QStringLiteral(" у плательщика «%1»").arg(choice.payer);
-        }
-        Prompt::messageBox(caption(), text + QLatin1Char('.'), Prompt::Ok, Prompt::Information);
+        Prompt::messageBox(caption(), nothingText(choice), Prompt::Ok, Prompt::Information);
         return 0;
     }
     prepareChecks(folder);
@@ -382,19 +410,11 @@ int run(const QString &folder, const Choice &choice, const QString &path)
             Prompt::Yes | Prompt::No, Prompt::Warning);
         if (answer != Prompt::Yes)
             return 0;
-        QSet<qint64> left;
-        for (const Problem &p : problems)
-            left.insert(p.id);
-        orders.erase(std::remove_if(orders.begin(), orders.end(), [&left](const Order &o) { return left.contains(o.id); }),
-                     orders.end());
+        leaveOut(orders, problems);
     }
-    QVector<ExchangeSection> documents;
-    documents.reserve(orders.size());
-    for (const Order &o : std::as_const(orders))
-        documents.append(documentOf(o));
-    BankExchangeWriter writer;
-    if (!writer.writeFile(path, headerFor(orders), documents)) {
-        Prompt::messageBox(caption(), writer.errorString(), Prompt::Ok, Prompt::Error);
+    QString error;
+    if (!write(path, orders, &error)) {
+        Prompt::messageBox(caption(), error, Prompt::Ok, Prompt::Error);
         return 0;
     }
     const int count = int(orders.size());

@@ -70,10 +70,19 @@ QVector<Problem> check(const QVector<Order> &orders);
 // warnings), the list cut after `limit` lines.
 QString problemList(const QVector<Problem> &problems, int limit = 25);
 
+// Takes the orders with problems out of the list.
+void leaveOut(QVector<Order> &orders, const QVector<Problem> &problems);
+
 // What goes into the file for an order, and the file's header.
 ExchangeSection documentOf(const Order &order);
 ExchangeHeader headerFor(const QVector<Order> &orders);
 QString senderName();
+
+// Writes the orders into the exchange file (a new file that replaces the
+// old one only when complete); false with the reason in `error`.
+bool write(const QString &path, const QVector<Order> &orders, QString *error);
+// "Нет платежных поручений для выгрузки за период …": nothing was chosen.
+QString nothingText(const Choice &choice);
 
 // The whole command after the dialog: reads the orders, asks about those
 // with problems, writes the file and reports. Returns the number of orders

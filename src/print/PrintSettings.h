@@ -13,4 +13,9 @@ struct PrintSettings {
     QString noSecondSignature = QStringLiteral("Вторая подпись не предусмотрена");
     bool sealMark = true;    // "М.П." printed
     bool smallFont = false;  // names, bank names and purpose at 8 points
+
+    // The choices as stored, read as the settings dialog loads them (an
+    // index outside its list chooses nothing, -1); a value that cannot be
+    // read keeps its default. For work done without the dialog.
+    static PrintSettings fromStore();
 };

@@ -4,11 +4,14 @@
 #include "DbError.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QUuid>
+#include <optional>
 #include <sqlite3.h>
 
 #ifdef Q_OS_WIN
@@ -245,7 +248,8 @@ namespace DbLockFile {
 
 QString fileName() { return QStringLiteral("PDOXUSRS.NET"); }
 
-bool registerOpen(const QString &folder, const QString &table, bool exclusive, const QString &tableFile)
+namespace {
+bool registerOpenOnce(const QString &folder, const QString &table, bool exclusive, const QString &tableFile)
 {
     // A lock file that cannot be written is reported: two copies would
     // otherwise both believe they have a table to themselves. Only a table
@@ -279,7 +283,7 @@ bool registerOpen(const QString &folder, const QString &table, bool exclusive, c
     return true;
 }
 
-QStringList registerExclusive(const QString &folder, const QStringList &tables)
+QStringList registerExclusiveOnce(const QString &folder, const QStringList &tables)
 {
     LockDb db(folder);
     if (!db.ok())
@@ -299,6 +303,47 @@ QStringList registerExclusive(const QString &folder, const QStringList &tables)
         db.insertOpened(t, true);
     db.run("COMMIT");
     return {};
+}
+
+
+// Tries `attempt` until it succeeds or the session's exclusive wait is over.
+template <typename Attempt>
+auto waitingForOthers(Attempt attempt)
+{
+    QDeadlineTimer deadline(DbSession::instance().exclusiveWait());
+    for (;;) {
+        auto result = attempt(deadline.hasExpired());
+        if (result)
+            return *result;
+        QThread::msleep(quint64(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+    }
+}
+
+} // namespace
+
+bool registerOpen(const QString &folder, const QString &table, bool exclusive, const QString &tableFile)
+{
+    if (!exclusive)
+        return registerOpenOnce(folder, table, exclusive, tableFile);
+    return waitingForOthers([&](bool last) -> std::optional<bool> {
+        try {
+            return registerOpenOnce(folder, table, exclusive, tableFile);
+        } catch (const DbError &e) {
+            if (last || e.kind() != DbError::Locked)
+                throw;
+            return std::nullopt;
+        }
+    });
+}
+
+QStringList registerExclusive(const QString &folder, const QStringList &tables)
+{
+    return waitingForOthers([&](bool last) -> std::optional<QStringList> {
+        QStringList blocking = registerExclusiveOnce(folder, tables);
+        if (blocking.isEmpty() || last)
+            return blocking;
+        return std::nullopt;
+    });
 }
 
 void unregisterOpen(const QString &folder, const QString &table)

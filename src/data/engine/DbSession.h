@@ -23,6 +23,11 @@ public:
     // How long a write waits for another copy of the program (milliseconds).
     void setBusyTimeout(int ms) { m_busyTimeout = ms; }
     int busyTimeout() const { return m_busyTimeout; }
+    // How long taking a table exclusively waits for its other users to
+    // close it (milliseconds). The program does not wait (its user sees who
+    // holds the table at once); work started from a script waits a little.
+    void setExclusiveWait(int ms) { m_exclusiveWait = ms; }
+    int exclusiveWait() const { return m_exclusiveWait; }
 
     // The id of this process's entries in the lock files.
     QString sessionId() const { return m_id; }
@@ -34,6 +39,7 @@ private:
     QString m_id;
     bool m_active = false;
     int m_busyTimeout = 10000;
+    int m_exclusiveWait = 0;
 };
 
 // The database connection: a name (the folder) and its parameters, of which

@@ -430,6 +430,26 @@ SqliteStore::~SqliteStore()
     }
 }
 
+int SqliteStore::integrityFaults(int limit)
+{
+    sqlite3_stmt *st = prepare(QStringLiteral("PRAGMA integrity_check(%1)").arg(qMax(1, limit)));
+    int faults = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QByteArray line(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        if (line != "ok")
+            ++faults;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        // A file damaged beyond the check's reach is as damaged as can be.
+        if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+            return qMax(1, faults);
+        fail(rc);
+    }
+    return faults;
+}
+
 void SqliteStore::setBusyTimeout(int ms)
 {
     m_busyTimeout = ms;

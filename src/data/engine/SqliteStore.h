@@ -47,6 +47,10 @@ public:
     void joinTransaction(TableStore &host) override;
     void leaveTransaction() override;
 
+    // SQLite's own check of every page and index of the file: how many
+    // faults it finds (counted up to `limit`), 0 for a sound file.
+    int integrityFaults(int limit = 100);
+
     void setBusyTimeout(int ms) override;
     int busyTimeout() const override { return m_busyTimeout; }
 

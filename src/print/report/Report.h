@@ -101,6 +101,10 @@ public:
     void renderPage(QPainter &painter, int pageIndex) const;
     QImage pageImage(int pageIndex, int dpi) const;
     bool exportPdf(const QString &path);
+    // Several runs of the report into one PDF file, one after another:
+    // before each run `select(i)` points the report's data at the i-th
+    // record set. The file is replaced only when complete.
+    bool exportPdf(const QString &path, int runs, const std::function<void(int)> &select);
 
     // A drawing step of a prepared page, in millimetres from the sheet's corner.
     struct Item {

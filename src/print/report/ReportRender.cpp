@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 void Report::renderPage(QPainter &painter, int pageIndex) const
 {
@@ -112,4 +113,39 @@ bool Report::exportPdf(const QString &path)
     writer.setCreator(QStringLiteral("Квитон"));
     writer.setTitle(m_title);
     return render(&writer);
+}
+
+bool Report::exportPdf(const QString &path, int runs, const std::function<void(int)> &select)
+{
+    QSaveFile file(path);
+    if (runs < 1 || !file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setCreator(QStringLiteral("Квитон"));
+        writer.setTitle(m_title);
+        writer.setPageLayout(pageLayout());
+        QPainter painter;
+        bool first = true;
+        for (int i = 0; i < runs; ++i) {
+            select(i);
+            if (!prepare())
+                return false;
+            for (int page = 0; page < pageCount(); ++page) {
+                if (first) {
+                    if (!painter.begin(&writer))
+                        return false;
+                    painter.translate(-writer.pageLayout().paintRectPixels(writer.logicalDpiX()).topLeft());
+                    first = false;
+                } else if (!writer.newPage()) {
+                    return false;
+                }
+                renderPage(painter, page);
+            }
+        }
+        if (first || !painter.end())
+            return false;
+    }
+    return file.commit();
 }
