@@ -228,6 +228,26 @@ private:
     sqlite3_stmt *m_st = nullptr;
 };
 
+// Reads a table file's marker and definition; returns the SQLite result code.
+int readTableMarker(sqlite3 *db, QByteArray *format, QByteArray *json)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM kv_table", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+            if (key == "format")
+                *format = value;
+            else if (key == "definition")
+                *json = value;
+        }
+    }
+    rc = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db);
+    sqlite3_finalize(st);
+    return rc;
+}
+
 } // namespace
 
 QVariant SqliteStore::columnValue(sqlite3_stmt *st, int column, FieldType type)
@@ -286,26 +306,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString &path, int busyTime
             return errorFor(code, path);
         return DbError(DbError::NotATable, notATable(path));
     };
-    sqlite3_stmt *st = nullptr;
-    rc = sqlite3_prepare_v2(s->m_db, "SELECT key, value FROM kv_table", -1, &st, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(s->m_db);
-        sqlite3_finalize(st);
-        throw refuse(code);
-    }
     QByteArray format, json;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-        if (key == "format")
-            format = value;
-        else if (key == "definition")
-            json = value;
-    }
-    const int stepCode = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(s->m_db);
-    sqlite3_finalize(st);
-    if (stepCode != SQLITE_OK)
-        throw refuse(stepCode);
+    if (const int code = readTableMarker(s->m_db, &format, &json); code != SQLITE_OK)
+        throw refuse(code);
     if (format != kFormat || !defFromJson(json, &s->m_def))
         throw DbError(DbError::NotATable, notATable(path));
     for (int i = 0; i < s->m_def.fields.size(); ++i)
@@ -330,21 +333,10 @@ int SqliteStore::countRows(const QString &path, int busyTimeoutMs)
     sqlite3_busy_timeout(db, busyTimeoutMs);
     int count = -1;
     QByteArray format, json;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv_table", -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QByteArray key(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-            if (key == "format")
-                format = value;
-            else if (key == "definition")
-                json = value;
-        }
-    }
-    sqlite3_finalize(st);
+    readTableMarker(db, &format, &json);
     TableDef def;
     if (format == kFormat && defFromJson(json, &def)) {
-        st = nullptr;
+        sqlite3_stmt *st = nullptr;
         const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(q(def.name)).toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
             count = int(std::clamp<sqlite3_int64>(sqlite3_column_int64(st, 0), 0, INT_MAX));
