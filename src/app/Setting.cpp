@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "DataUnit.h"
+#include "FormParts.h"
 #include "GuiSeams.h"
 #include "KvError.h"
 #include "Prompt.h"
@@ -148,17 +149,8 @@ TSettingForm::TSettingForm(QWidget *parent) : QDialog(parent)
     grid->setRowStretch(row, 1);
     page->addWidget(orderGroup, 1);
 
-    auto *buttons = new QHBoxLayout;
-    OkButton = new QPushButton(QStringLiteral("ОК"), this); // Cyrillic О and К
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    page->addLayout(buttons);
+    // Cyrillic О and К
+    page->addLayout(FormParts::okCancelRow(this, QStringLiteral("ОК"), QStringLiteral("Отмена"), &OkButton, &CancelButton));
 
     const QList<QWidget *> tabOrder = {DataBasePathEdit, BrowseButton, UserNameEdit, DateFormatSelect, PayDateFormatSelect,
                                        FrmSumRubAndKopCombo, SumWithKopSelect, SumWithRubSelect, NoNDSEdit, NoSecondSignature,

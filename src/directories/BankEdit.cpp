@@ -3,6 +3,7 @@
 #include "BankDirectory.h"
 #include "DataUnit.h"
 #include "DbControls.h"
+#include "FormParts.h"
 #include "GuiSeams.h"
 #include "Prompt.h"
 
@@ -50,17 +51,8 @@ TBankEditForm::TBankEditForm(QWidget *parent) : QDialog(parent)
     page->addLayout(grid);
     page->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkButton = new QPushButton(QStringLiteral("&ОК"), this); // Cyrillic О and К
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    page->addLayout(buttons);
+    // Cyrillic О and К
+    page->addLayout(FormParts::okCancelRow(this, QStringLiteral("&ОК"), QStringLiteral("О&тмена"), &OkButton, &CancelButton));
 
     QWidget::setTabOrder(BankEdit, BICEdit);
     QWidget::setTabOrder(BICEdit, CBillEdit);

@@ -5,6 +5,7 @@
 #include "DataUnit.h"
 #include "DbListView.h"
 #include "DirectoryIcons.h"
+#include "FormParts.h"
 #include "Prompt.h"
 #include "UnitBankSprUpdate.h"
 
@@ -123,43 +124,16 @@ TBankSprForm::TBankSprForm(QWidget *parent) : QDialog(parent)
     RxDBGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     body->addWidget(RxDBGrid, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkButton = new QPushButton(QStringLiteral("Выбрать"), this);
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    body->addLayout(buttons);
+    body->addLayout(FormParts::okCancelRow(this, QStringLiteral("Выбрать"), QStringLiteral("Отмена"), &OkButton, &CancelButton));
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    auto *status = new QLabel(QStringLiteral("    INS - Добавить        Del - Удалить"), StatusBar1);
-    status->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(status, 1);
+    StatusBar1 = FormParts::statusBar(this, QStringLiteral("StatusBar1"), QStringLiteral("    INS - Добавить        Del - Удалить"));
     page->addWidget(StatusBar1);
 
-    AddMenu = new QAction(QStringLiteral("Добавить"), this);
-    AddMenu->setObjectName(QStringLiteral("AddMenu"));
-    AddMenu->setShortcut(QKeySequence(Qt::Key_Insert));
-    EditMenu = new QAction(QStringLiteral("Изменить"), this);
-    EditMenu->setObjectName(QStringLiteral("EditMenu"));
-    DeleteMenu = new QAction(QStringLiteral("Удалить"), this);
-    DeleteMenu->setObjectName(QStringLiteral("DeleteMenu"));
-    DeleteMenu->setShortcut(QKeySequence(Qt::Key_Delete));
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupMenu->addActions({AddMenu, EditMenu, DeleteMenu});
-    for (QAction *a : {AddMenu, EditMenu, DeleteMenu})
-        a->setShortcutContext(Qt::WidgetShortcut);
-    RxDBGrid->addActions({AddMenu, EditMenu, DeleteMenu});
-    RxDBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(RxDBGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu->popup(RxDBGrid->viewport()->mapToGlobal(at)); });
+    const FormParts::ListMenu menu = FormParts::listMenu(this, RxDBGrid, QStringLiteral("DeleteMenu"));
+    AddMenu = menu.add;
+    EditMenu = menu.edit;
+    DeleteMenu = menu.remove;
+    PopupMenu = menu.menu;
 
     const auto on = [this](auto *sender, auto signal, void (TBankSprForm::*handler)()) {
         connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });

@@ -1,5 +1,7 @@
 #include "DirectoryIcons.h"
 
+#include "FormParts.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -27,13 +29,8 @@ void cross(QPainter &p, const QPointF &c, qreal half)
     p.drawLine(c + QPointF(half, -half), c + QPointF(-half, half));
 }
 
-QPixmap draw(DirectoryIcons::Kind kind, int size)
+void paint(QPainter &p, DirectoryIcons::Kind kind)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
     const QRectF face(1.5, 3.5, 13, 10);
     switch (kind) {
     case DirectoryIcons::Add:
@@ -95,7 +92,6 @@ QPixmap draw(DirectoryIcons::Kind kind, int size)
         p.drawLine(QPointF(11, 4.5), QPointF(8, 7.5));
         break;
     }
-    return pm;
 }
 
 } // namespace
@@ -103,9 +99,6 @@ QPixmap draw(DirectoryIcons::Kind kind, int size)
 namespace DirectoryIcons {
 QIcon icon(Kind kind)
 {
-    QIcon i;
-    for (int size : {16, 24, 32})
-        i.addPixmap(draw(kind, size));
-    return i;
+    return FormParts::drawnIcon([kind](QPainter &p) { paint(p, kind); });
 }
 }

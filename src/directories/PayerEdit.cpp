@@ -3,6 +3,7 @@
 #include "DataUnit.h"
 #include "DbControls.h"
 #include "DetailChecks.h"
+#include "FormParts.h"
 #include "OrderChecks.h"
 #include "GuiSeams.h"
 #include "PayerBankLookup.h"
@@ -179,17 +180,8 @@ TPayerEditForm::TPayerEditForm(QWidget *parent) : QDialog(parent), m_bankNames(n
     page->addWidget(CheckLine);
     page->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    OkButton = new QPushButton(QStringLiteral("&ОК"), this); // Cyrillic О and К
-    OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("О&тмена"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    page->addLayout(buttons);
+    // Cyrillic О and К
+    page->addLayout(FormParts::okCancelRow(this, QStringLiteral("&ОК"), QStringLiteral("О&тмена"), &OkButton, &CancelButton));
 
     const QList<QWidget *> tabOrder = {OkButton, CancelButton, PSnameEdit, PNameEdit, INNEdit, CPPEdit,
                                        BICEdit, CBillEdit, BankLookupEdit1, RBillEdit, NoSecSing};

@@ -1,5 +1,7 @@
 #include "JournalIcons.h"
 
+#include "FormParts.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -70,13 +72,8 @@ void printer(QPainter &p)
     p.drawEllipse(QPointF(12.5, 7.5), 0.9, 0.9);
 }
 
-QPixmap draw(JournalIcons::Kind kind, int size)
+void paint(QPainter &p, JournalIcons::Kind kind)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
     const QRectF page(2.5, 1.5, 10, 13);
     switch (kind) {
     case JournalIcons::NewOrder:
@@ -179,7 +176,6 @@ QPixmap draw(JournalIcons::Kind kind, int size)
         p.drawLine(QPointF(12.5, 10.5), QPointF(15, 8));
         break;
     }
-    return pm;
 }
 
 } // namespace
@@ -187,9 +183,6 @@ QPixmap draw(JournalIcons::Kind kind, int size)
 namespace JournalIcons {
 QIcon icon(Kind kind)
 {
-    QIcon i;
-    for (int size : {16, 24, 32})
-        i.addPixmap(draw(kind, size));
-    return i;
+    return FormParts::drawnIcon([kind](QPainter &p) { paint(p, kind); });
 }
 }
