@@ -30,15 +30,6 @@ QString columnsWithoutId()
     return cols.join(QLatin1Char(','));
 }
 
-int rows(const QString &folder)
-{
-    DbTable t;
-    t.setDatabaseName(folder);
-    t.setTableName(QStringLiteral("PaysDB"));
-    t.open();
-    return t.recordCount();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,8 +60,8 @@ int main(int argc, char **argv)
         timer.restart();
         const int rc = QProcess::execute(QStringLiteral("sqlite3"), {b + QStringLiteral("/PaysDB.DB"), sql});
         shell = std::min(shell, ms(timer));
-        if (rc != 0 || rows(a) != count || rows(b) != count)
-            std::printf("warning: a copy is incomplete (shell rc %d, ours %d rows, shell %d rows)\n", rc, rows(a), rows(b));
+        if (rc != 0 || openPays(a)->recordCount() != count || openPays(b)->recordCount() != count)
+            std::printf("warning: a copy is incomplete (shell rc %d, ours %d rows, shell %d rows)\n", rc, openPays(a)->recordCount(), openPays(b)->recordCount());
     }
     std::printf("ImportDate:           %8.1f ms\n", ours);
     std::printf("sqlite3 INSERT SELECT:%8.1f ms\n", shell);

@@ -68,15 +68,6 @@ void writeSql(const QString &path, int count)
     f.write(out);
 }
 
-int rowsIn(const QString &folder)
-{
-    DbTable t;
-    t.setDatabaseName(folder);
-    t.setTableName(QStringLiteral("PayerDB"));
-    t.open();
-    return t.recordCount();
-}
-
 // Times the shell on a fresh empty directory.
 double shellRun(const QString &folder, const QString &sql, int count)
 {
@@ -85,8 +76,8 @@ double shellRun(const QString &folder, const QString &sql, int count)
     timer.start();
     const int rc = QProcess::execute(QStringLiteral("sqlite3"), {folder + QStringLiteral("/PayerDB.DB"), QStringLiteral(".read ") + sql});
     const double t = ms(timer);
-    if (rc != 0 || rowsIn(folder) != count)
-        std::printf("warning: the shell's copy is incomplete (rc %d, %d rows)\n", rc, rowsIn(folder));
+    if (rc != 0 || openPayers(folder)->recordCount() != count)
+        std::printf("warning: the shell's copy is incomplete (rc %d, %d rows)\n", rc, openPayers(folder)->recordCount());
     return t;
 }
 

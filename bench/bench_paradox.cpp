@@ -17,19 +17,6 @@
 
 using namespace Bench;
 
-namespace {
-
-int rows(const QString &folder)
-{
-    DbTable t;
-    t.setDatabaseName(folder);
-    t.setTableName(QStringLiteral("PaysDB"));
-    t.open();
-    return t.recordCount();
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -69,8 +56,8 @@ int main(int argc, char **argv)
         timer.restart();
         data.ImportDate(old + QStringLiteral("/PaysDB.DB"), b + QStringLiteral("/PaysDB.DB"));
         fromParadox = std::min(fromParadox, ms(timer));
-        if (rows(a) != count || rows(b) != count)
-            std::printf("warning: a copy is incomplete (%d and %d rows)\n", rows(a), rows(b));
+        if (openPays(a)->recordCount() != count || openPays(b)->recordCount() != count)
+            std::printf("warning: a copy is incomplete (%d and %d rows)\n", openPays(a)->recordCount(), openPays(b)->recordCount());
     }
     std::printf("ImportDate from our table:    %8.1f ms\n", fromOurs);
     std::printf("ImportDate from Paradox:      %8.1f ms\n", fromParadox);
