@@ -1,14 +1,12 @@
 #pragma once
 #include "DbTable.h"
+#include "PdfText.h"
 #include "PayOrderValues.h"
 #include "TableDefs.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRectF>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <utility>
 
@@ -61,76 +59,4 @@ inline void addOrder(DbTable &pays, double num, double sum, const QString &payer
                      {"Getter", QStringLiteral("УФК")}, {"OpType", QStringLiteral("01")},
                      {"Dest", QStringLiteral("Оплата по счёту %1").arg(num)},
                      {"GridKey", TableDefs::newGridKey()}});
-}
-
-// The words of a PDF's first page with their boxes in mm, as pdftotext -bbox reads them.
-struct PdfWord {
-    QString text;
-    QRectF rect;
-};
-
-inline bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
-
-inline QList<PdfWord> pdfWords(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-l"), QStringLiteral("1"), path,
-                                          QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    const double mm = 25.4 / 72;
-    QList<PdfWord> words;
-    QXmlStreamReader xml(p.readAllStandardOutput());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("word"))
-            continue;
-        const auto a = xml.attributes();
-        auto num = [&](const char *name) { return a.value(QLatin1String(name)).toDouble() * mm; };
-        const QRectF r(QPointF(num("xMin"), num("yMin")), QPointF(num("xMax"), num("yMax")));
-        words.append({xml.readElementText(), r});
-    }
-    return words;
-}
-
-// The pages of a PDF file as pdfinfo counts them; 0 when it cannot read it.
-inline int pdfPageCount(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return 0;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return 0;
-}
-
-// Every page of a PDF: its size in mm and its words, as pdftotext -bbox reads them.
-struct PdfPageWords {
-    QSizeF size;
-    QList<PdfWord> words;
-};
-
-inline QList<PdfPageWords> pdfPages(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    const double mm = 25.4 / 72;
-    QList<PdfPageWords> pages;
-    QXmlStreamReader xml(p.readAllStandardOutput());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto a = xml.attributes();
-        auto num = [&](const char *name) { return a.value(QLatin1String(name)).toDouble() * mm; };
-        if (xml.name() == QLatin1String("page")) {
-            pages.append({QSizeF(num("width"), num("height")), {}});
-        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
-            const QRectF r(QPointF(num("xMin"), num("yMin")), QPointF(num("xMax"), num("yMax")));
-            pages.last().words.append({xml.readElementText(), r});
-        }
-    }
-    return pages;
 }

@@ -1,63 +1,19 @@
+#include "PdfText.h"
 #include "report/Report.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
 
 constexpr double kTol = 0.3;  // mm, what the PDF's glyph boxes may stray
 
-struct Word {
-    QString text;
-    QRectF rect;  // mm from the sheet's corner
-};
-
-struct PdfPage {
-    QSizeF size;  // mm
-    QList<Word> words;
-
-    QList<Word> find(const QString &text) const
-    {
-        QList<Word> found;
-        for (const Word &w : words)
-            if (w.text == text)
-                found.append(w);
-        return found;
-    }
-};
-
-bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
-
-// The words of a PDF with their boxes, as pdftotext -bbox reads them back.
-QList<PdfPage> readPdf(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    const double mm = 25.4 / 72;
-    QList<PdfPage> pages;
-    QXmlStreamReader xml(p.readAllStandardOutput());
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto a = xml.attributes();
-        auto num = [&](const char *name) { return a.value(QLatin1String(name)).toDouble() * mm; };
-        if (xml.name() == QLatin1String("page")) {
-            pages.append({QSizeF(num("width"), num("height")), {}});
-        } else if (xml.name() == QLatin1String("word") && !pages.isEmpty()) {
-            const QRectF r(QPointF(num("xMin"), num("yMin")), QPointF(num("xMax"), num("yMax")));
-            pages.last().words.append({xml.readElementText(), r});
-        }
-    }
-    return pages;
-}
+using Word = PdfWord;
+using PdfPage = PdfPageWords;
 
 bool inside(const QRectF &word, const QRectF &box)
 {
@@ -156,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(m_form->report.exportPdf(path));
         QCOMPARE(m_form->report.pageCount(), 1);
         if (havePdfToText())
-            m_formPdf = readPdf(path);
+            m_formPdf = pdfPages(path);
 
         m_plain = new FormFixture;
         m_plain->number = QStringLiteral("777");
@@ -165,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(m_plain->report.exportPdf(plainPath));
         QCOMPARE(m_plain->report.pageCount(), 1);
         if (havePdfToText())
-            m_plainPdf = readPdf(plainPath);
+            m_plainPdf = pdfPages(plainPath);
     }
 
     void cleanupTestCase()
@@ -323,10 +279,10 @@ private Q_SLOTS:
         QVERIFY(withForeign.exportPdf(a));
         QVERIFY(plain.exportPdf(b));
         QStringList words;
-        for (const Word &w : readPdf(a).value(0).words)
+        for (const Word &w : pdfPages(a).value(0).words)
             words << w.text;
         QCOMPARE(words, QStringList({"Итог", "\u2603", "снеговик"}));
-        QCOMPARE(readPdf(b).value(0).words.size(), 2);
+        QCOMPARE(pdfPages(b).value(0).words.size(), 2);
         auto tool = [](const QString &name, const QString &path) {
             QProcess p;
             p.start(name, {path});
@@ -407,7 +363,7 @@ private Q_SLOTS:
 
         const QString path = m_dir.filePath(QStringLiteral("register.pdf"));
         QVERIFY(report.exportPdf(path));
-        const QList<PdfPage> pages = readPdf(path);
+        const QList<PdfPage> pages = pdfPages(path);
         QCOMPARE(pages.size(), report.pageCount());
         QCOMPARE(pages.size() > 1, records > 0);
 
@@ -486,7 +442,7 @@ private Q_SLOTS:
             QVERIFY(report.render(&writer, QPageRanges::fromString(QStringLiteral("2-3"))));
         }
         QCOMPARE(report.pageCount(), 3);
-        const QList<PdfPage> pages = readPdf(path);
+        const QList<PdfPage> pages = pdfPages(path);
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages[0].find(QStringLiteral("Page2")).size(), 1);
         QCOMPARE(pages[1].find(QStringLiteral("Page3")).size(), 1);
@@ -522,7 +478,7 @@ private Q_SLOTS:
 
         const QString path = m_dir.filePath(QStringLiteral("tall.pdf"));
         QVERIFY(report.exportPdf(path));
-        const QList<PdfPage> pages = readPdf(path);
+        const QList<PdfPage> pages = pdfPages(path);
         QVERIFY(pages.size() >= 3);
         QStringList seen;
         double previousTop = 0;
