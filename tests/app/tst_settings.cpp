@@ -13,7 +13,6 @@
 #include <QtTest>
 
 namespace {
-QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
 
 // Another copy of the program run by the same user, on the same settings.
 QStringList peerLines(QProcess &p)

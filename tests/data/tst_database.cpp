@@ -60,20 +60,6 @@ struct Env {
     QStringList backups() const { return QDir(folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
 };
 
-QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
-
-// Starts a peer and waits for its "ready".
-bool startPeer(QProcess &p, const QStringList &args)
-{
-    p.start(peerPath(), args);
-    if (!p.waitForStarted(5000))
-        return false;
-    while (p.waitForReadyRead(10000))
-        if (p.readAll().contains("ready"))
-            return true;
-    return false;
-}
-
 // Orders numbered 1..orders and payers P1..P<payers>, written straight into the tables of a folder.
 void fill(const QString &folder, int orders, int payers)
 {

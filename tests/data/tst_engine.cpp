@@ -106,20 +106,6 @@ struct Joint {
     }
 };
 
-QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
-
-// Starts a peer and waits for its "ready".
-bool startPeer(QProcess &p, const QStringList &args)
-{
-    p.start(peerPath(), args);
-    if (!p.waitForStarted(5000))
-        return false;
-    while (p.waitForReadyRead(10000))
-        if (p.readAll().contains("ready"))
-            return true;
-    return false;
-}
-
 // An engine message the user may see: Russian, with none of SQLite's English words.
 bool inWords(const QString &message)
 {

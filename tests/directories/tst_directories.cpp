@@ -85,22 +85,6 @@ struct Db {
     QString field(DbTable &t, const char *name) { return t.fieldByName(QString::fromLatin1(name))->asString(); }
 };
 
-QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
-
-bool startPeer(QProcess &p, const QStringList &args)
-{
-    p.start(peerPath(), args);
-    if (!p.waitForStarted(5000))
-        return false;
-    QByteArray out;
-    while (p.waitForReadyRead(10000)) {
-        out += p.readAll();
-        if (out.contains("ready"))
-            return true;
-    }
-    return false;
-}
-
 const QString kDuplicate = QStringLiteral("Указанный плательщик/получатель уже есть в справочнике. Измените его краткое наименование и повторите попытку.");
 const QString kInUse = QStringLiteral("Удалить данного плательщика/получателя невозможно, т.к. он используется в платежных поручениях. "
                                       "Удалите, вначале, платежные поручения с этим плетельщиком/получателем и повторите попытку.");

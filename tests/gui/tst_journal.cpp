@@ -36,20 +36,6 @@
 
 namespace {
 
-QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
-
-// Another copy of the program on the same folder, once it holds what it was asked to.
-bool startPeer(QProcess &p, const QStringList &args)
-{
-    p.start(peerPath(), args);
-    if (!p.waitForStarted(5000))
-        return false;
-    while (p.waitForReadyRead(10000))
-        if (p.readAll().contains("ready"))
-            return true;
-    return false;
-}
-
 const QDate kToday(2024, 3, 31);
 
 using Fields = QList<QPair<QString, QVariant>>;

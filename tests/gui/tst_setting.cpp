@@ -275,10 +275,8 @@ private Q_SLOTS:
         const int busyTimeout = DbSession::instance().busyTimeout();
         if (!damaged) {
             DbSession::instance().setBusyTimeout(200);
-            peer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"),
-                       {after.path(), QStringLiteral("User2"), QStringLiteral("lock-hold"), QStringLiteral("PaysDB"), QStringLiteral("4000")});
-            QVERIFY(peer.waitForStarted(5000));
-            QVERIFY(peer.waitForReadyRead(10000) && peer.readAll().contains("ready"));
+            QVERIFY(startPeer(peer, {after.path(), QStringLiteral("User2"), QStringLiteral("lock-hold"), QStringLiteral("PaysDB"),
+                                     QStringLiteral("4000")}));
         }
         const auto restore = qScopeGuard([&] {
             DbSession::instance().setBusyTimeout(busyTimeout);

@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "RegWorksUnit.h"
 
+#include <QCoreApplication>
+
 ScopedSettings::ScopedSettings() { RegStore::redirectTo(m_dir.path()); }
 ScopedSettings::~ScopedSettings() { RegStore::redirectTo(QString()); }
 
@@ -35,4 +37,20 @@ InstantWaits::~InstantWaits() { Clock::setWaitHook({}); }
 QString testDataPath(const QString &name)
 {
     return qEnvironmentVariable("KV_TEST_DATA") + QLatin1Char('/') + name;
+}
+
+QString peerPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/kv_peer"); }
+
+bool startPeer(QProcess &p, const QStringList &args)
+{
+    p.start(peerPath(), args);
+    if (!p.waitForStarted(5000))
+        return false;
+    QByteArray out;
+    while (p.waitForReadyRead(10000)) {
+        out += p.readAll();
+        if (out.contains("ready"))
+            return true;
+    }
+    return false;
 }

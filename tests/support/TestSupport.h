@@ -2,6 +2,8 @@
 #include "Prompt.h"
 
 #include <QList>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,3 +44,9 @@ public:
 
 // A copy of a fixture folder (tests/data/<name>) in a temporary folder.
 QString testDataPath(const QString &name);
+
+// kv_peer, a second copy of the program built beside the tests.
+QString peerPath();
+// Starts kv_peer with these arguments and waits until it says "ready"
+// (it holds what it was asked to).
+bool startPeer(QProcess &p, const QStringList &args);
