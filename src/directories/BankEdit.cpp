@@ -85,7 +85,7 @@ void TBankEditForm::bindData(TDataBase1 &data)
 bool TBankEditForm::pending() const
 {
     const DbTable *t = m_data ? &m_data->BankTable : nullptr;
-    return t && (t->state() == DbTable::Insert || t->state() == DbTable::Edit);
+    return t && t->editing();
 }
 
 int TBankEditForm::ShowModal()

@@ -59,7 +59,7 @@ int PayerBankLookup::nearest(const QString &text) const
 void PayerBankLookup::setEntry(const char *field, const QString &value)
 {
     // After a failed post the entry is no longer pending: nothing to fill.
-    if (m_payers.state() == DbTable::Insert || m_payers.state() == DbTable::Edit)
+    if (m_payers.editing())
         m_payers.fieldByName(QString::fromLatin1(field))->setAsString(value);
 }
 

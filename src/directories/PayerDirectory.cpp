@@ -10,8 +10,6 @@ namespace {
 
 const QString kName = QStringLiteral("PSName");
 
-bool pending(const DbTable &t) { return t.state() == DbTable::Insert || t.state() == DbTable::Edit; }
-
 // A plain message, as the program shows its own notes.
 void tell(const QString &text) { Prompt::messageBox(QCoreApplication::applicationName(), text); }
 
@@ -55,7 +53,7 @@ QString beginEdit(DbTable &payers)
 bool inUse(DbTable &pays, const QString &name)
 {
     // The order being entered (the directory opened from the order editor) counts too.
-    if (pending(pays)
+    if (pays.editing()
         && (pays.fieldByName(QStringLiteral("Payer"))->asString() == name || pays.fieldByName(QStringLiteral("Getter"))->asString() == name))
         return true;
     return pays.anyRowWith(QStringLiteral("Payer"), name) || pays.anyRowWith(QStringLiteral("Getter"), name);
@@ -68,7 +66,7 @@ int renameInOrders(DbTable &pays, const QString &from, const QString &to)
 
 bool postEntry(DbTable &payers, DbTable &pays, const QString &bankText, const std::optional<QString> &renamedFrom)
 {
-    if (!pending(payers))
+    if (!payers.editing())
         return false; // a failed post cancelled it: nothing left to post
     bool entryPosted = false;
     try {
@@ -81,7 +79,7 @@ bool postEntry(DbTable &payers, DbTable &pays, const QString &bankText, const st
             return true;
         }
         const QString newName = name->asString();
-        const bool orderPending = pending(pays);
+        const bool orderPending = pays.editing();
         pays.startTransaction({&payers});
         try {
             payers.post();

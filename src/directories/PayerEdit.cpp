@@ -230,7 +230,7 @@ void TPayerEditForm::bindData(TDataBase1 &data)
 bool TPayerEditForm::pending() const
 {
     const DbTable *t = m_data ? &m_data->PayerTable : nullptr;
-    return t && (t->state() == DbTable::Insert || t->state() == DbTable::Edit);
+    return t && t->editing();
 }
 
 int TPayerEditForm::ShowModal(const std::optional<QString> &renamedFrom)

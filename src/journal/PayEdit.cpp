@@ -354,7 +354,8 @@ int TPayEditForm::ShowModal()
 void TPayEditForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    // ShowModal has already prepared the window for this showing.
+    if (!event->spontaneous() && !m_showing)
         FormActivate();
 }
 
@@ -363,7 +364,7 @@ void TPayEditForm::FormActivate()
     m_amountFocused = false;
     // Opened on an order that is neither new nor being changed: a view only.
     const DbTable *t = NumEdit->link()->table();
-    const bool viewing = !t || (t->state() != DbTable::Insert && t->state() != DbTable::Edit);
+    const bool viewing = !t || !t->editing();
     setWindowTitle(viewing ? caption() + QStringLiteral(" (просмотр)") : caption());
     OkButton->setEnabled(!viewing);
     // The directory's names may have changed since the last showing.
@@ -427,7 +428,7 @@ void TPayEditForm::OkButtonClick()
     // "0" typed into the first position of the document date, the rest blank.
     if (PDateEdit->isZero()) {
         DbTable *t = PDateEdit->link()->table();
-        if (t && (t->state() == DbTable::Insert || t->state() == DbTable::Edit))
+        if (t && t->editing())
             t->fieldByName(QStringLiteral("PDate"))->setAsDate(zeroDocDate());
     }
     if (okHook && !okHook())

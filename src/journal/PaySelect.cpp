@@ -340,11 +340,22 @@ void TPaySelectForm::buildList()
         s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return s;
     };
-    // New, printed, or debited by the bank (a statement gave its date).
-    const auto printedOrDebited = [](const DbListRow &row) {
-        if (!row.value(QStringLiteral("SpisDate")).isNull())
+    // New, printed, or debited by the bank (a statement gave its date). Asked
+    // for every painted row: the two fields are looked up once per table.
+    const auto printedOrDebited = [table = static_cast<const DbTable *>(nullptr), spisDate = -1,
+                                   print = -1](const DbListRow &row) mutable {
+        DbTable *t = row.table();
+        if (!t)
+            return 0;
+        if (t != table) {
+            const DbField *s = t->findField(QStringLiteral("SpisDate")), *p = t->findField(QStringLiteral("Print"));
+            table = s && p ? t : nullptr; // a closed table has no fields yet: ask again
+            spisDate = s ? s->index() : -1;
+            print = p ? p->index() : -1;
+        }
+        if (spisDate >= 0 && !t->valueAt(row.recNo(), spisDate).isNull())
             return 2;
-        return row.value(QStringLiteral("Print")).toBool() ? 1 : 0;
+        return print >= 0 && t->valueAt(row.recNo(), print).toBool() ? 1 : 0;
     };
     // Numbers and dates are never cut: their columns hold the widest plausible value.
     auto widest = [](DbListColumn c, const char *text) {
@@ -586,7 +597,7 @@ bool TPaySelectForm::editAndPost(DbTable &t, bool clearPrinted, QString *error)
     if (!ok)
         return false;
     // Closed with OK some other way than the button: the post is still due.
-    if (failure.isEmpty() && (t.state() == DbTable::Insert || t.state() == DbTable::Edit)) {
+    if (failure.isEmpty() && t.editing()) {
         if (clearPrinted)
             t.fieldByName(QStringLiteral("Print"))->setAsBoolean(false);
         failure = postError(t);

@@ -213,10 +213,6 @@ Qt::ItemFlags DbTableModel::flags(const QModelIndex &index) const
 
 // ---- DbListView ---------------------------------------------------------------
 
-namespace {
-bool editing(DbTable *t) { return t->state() == DbTable::Insert || t->state() == DbTable::Edit; }
-}
-
 DbListView::DbListView(QWidget *parent) : QTableView(parent), m_model(new DbTableModel(this))
 {
     setModel(m_model);
@@ -304,7 +300,7 @@ void DbListView::currentChanged(const QModelIndex &current, const QModelIndex &p
     // A row being inserted or edited belongs to the window editing it: a
     // move would post it, so the list goes back to what the table shows
     // (nothing while inserting), whatever made its current row change.
-    if (editing(t)) {
+    if (t->editing()) {
         followTable(t->state() == DbTable::Insert ? -1 : t->recNo() - 1);
         return;
     }
@@ -331,7 +327,7 @@ bool DbListView::search(const QString &text, int column)
 {
     DbTable *t = m_model->table();
     const auto &columns = m_model->columns();
-    if (!t || !t->active() || editing(t) || text.isEmpty() || column < 0 || column >= columns.size())
+    if (!t || !t->active() || t->editing() || text.isEmpty() || column < 0 || column >= columns.size())
         return false;
     const DbListColumn &c = columns[column];
     if (c.kind == DbListColumn::Picture)

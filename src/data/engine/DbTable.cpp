@@ -568,7 +568,7 @@ QVariant DbTable::fieldValue(int index) const
 {
     if (m_scan)
         return m_scan->value(index);
-    if (m_state == Insert || m_state == Edit)
+    if (editing())
         return index < m_buf.size() ? m_buf[index] : QVariant();
     if (m_state == Inactive)
         requireActive();
@@ -714,7 +714,7 @@ void DbTable::moveBy(int distance)
 
 void DbTable::checkBrowseMode()
 {
-    if (m_state == Insert || m_state == Edit)
+    if (editing())
         post();
 }
 
@@ -734,7 +734,7 @@ void DbTable::append()
 void DbTable::edit()
 {
     requireActive();
-    if (m_state == Edit || m_state == Insert)
+    if (editing())
         return;
     checkExternal();
     resolvePending();

@@ -82,6 +82,8 @@ public:
     void close();
     void setActive(bool on) { on ? open() : close(); }
     bool active() const { return m_state != Inactive; }
+    // A row being inserted or edited and not yet posted.
+    bool editing() const { return m_state == Insert || m_state == Edit; }
     bool exclusive() const { return m_exclusive; }
     State state() const { return m_state; }
 
