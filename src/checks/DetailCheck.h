@@ -44,8 +44,6 @@ public:
     QTreeView *ProblemList;
     QPushButton *OpenButton, *CloseButton;
     DetailCheckModel *model() const { return m_model; }
-    int entriesChecked() const { return m_entries; }
-    int ordersChecked() const { return m_orders; }
 
 private:
     QString summary() const;

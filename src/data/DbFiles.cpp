@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 DbFiles::StepHook g_stepHook;
@@ -84,11 +86,14 @@ void removeFile(const QString &path)
 // The files a build brings: its regular files but the lock file, journals and our own notes.
 QStringList brought(const QString &folder)
 {
+    const QStringList sideFiles = DbFiles::sideFileSuffixes(false);
+    const auto isSideFile = [&sideFiles](const QString &name) {
+        return std::any_of(sideFiles.begin(), sideFiles.end(),
+                           [&name](const QString &suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); });
+    };
     QStringList out;
     for (const QString &name : regularFiles(folder))
-        if (name.compare(DbLockFile::fileName(), Qt::CaseInsensitive) != 0 && !name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
-            && !name.endsWith(QLatin1String("-wal"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String("-shm"), Qt::CaseInsensitive)
-            && !name.startsWith(QLatin1String("~kv_")))
+        if (name.compare(DbLockFile::fileName(), Qt::CaseInsensitive) != 0 && !isSideFile(name) && !name.startsWith(QLatin1String("~kv_")))
             out << name;
     return out;
 }

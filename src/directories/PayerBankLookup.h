@@ -58,7 +58,6 @@ public:
     // The bank nearest at or after the text in name order, letter case
     // aside (the last one past the end); -1 when there are no banks.
     int nearest(const QString &text) const;
-    QString nameAt(int bank) const { return m_names.value(bank); }
     // Whether the banks read hold a BIC, for the checks of the entry.
     bool hasBanks() const { return !m_names.isEmpty(); }
     bool knowsBic(const QString &bic) const { return m_byBik.contains(bic); }

@@ -114,8 +114,6 @@ QVector<BankExchangeReader::Encoding> BankExchangeReader::likelyEncodings(const 
     return out;
 }
 
-BankExchangeReader::Encoding BankExchangeReader::detectEncoding(const QByteArray &bytes) { return likelyEncodings(bytes).constFirst(); }
-
 QString BankExchangeReader::decode(const QByteArray &bytes, Encoding encoding)
 {
     switch (encoding) {

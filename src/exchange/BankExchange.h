@@ -58,9 +58,8 @@ public:
     const QVector<ExchangeSection> &accounts() const { return m_accounts; }
     const QVector<ExchangeSection> &documents() const { return m_documents; }
 
-    // The code page of the bytes: the one under which the format's own
-    // words are found most often.
-    static Encoding detectEncoding(const QByteArray &bytes);
+    // The code pages of the bytes, the one under which the format's own
+    // words are found most often first.
     static QVector<Encoding> likelyEncodings(const QByteArray &bytes);
     static QString decode(const QByteArray &bytes, Encoding encoding);
 

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DbTable.h"
+#include "Plural.h"
 #include "Prompt.h"
 #include "Version.h"
 
@@ -30,17 +31,6 @@ QVector<Registered> &registeredChecks()
 {
     static QVector<Registered> checks{{0, &OrderExport::missingDetails, CheckKind::Missing, {}}};
     return checks;
-}
-
-// Russian plural: 1 поручение, 2 поручения, 5 поручений.
-QString plural(int n, const char *one, const char *few, const char *many)
-{
-    const int m10 = n % 10, m100 = n % 100;
-    if (m10 == 1 && m100 != 11)
-        return QString::fromUtf8(one);
-    if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14))
-        return QString::fromUtf8(few);
-    return QString::fromUtf8(many);
 }
 
 QString native(const QString &path) { return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()); }
@@ -221,14 +211,6 @@ void missingDetails(const Order &order, QStringList &problems)
     missing(QStringLiteral("получатель"), QStringLiteral("получателя"), order.getter, order.getterEntry, problems);
 }
 
-QStringList problemsOf(const Order &order)
-{
-    QStringList problems;
-    for (const auto &c : registeredChecks())
-        c.check(order, problems);
-    return problems;
-}
-
 QVector<Problem> check(const QVector<Order> &orders)
 {
     QVector<Problem> out;
@@ -384,11 +366,7 @@ int run(const QString &folder, const Choice &choice, const QString &path)
                           .arg(rest);
         if (Prompt::messageBox(caption(), text, Prompt::Yes | Prompt::No, Prompt::Warning) != Prompt::Yes)
             return 0;
-        QSet<qint64> left;
-        for (const Problem &p : std::as_const(blocked))
-            left.insert(p.id);
-        orders.erase(std::remove_if(orders.begin(), orders.end(), [&left](const Order &o) { return left.contains(o.id); }),
-                     orders.end());
+        leaveOut(orders, blocked);
     } else if (!problems.isEmpty()) {
         if (problems.size() == orders.size()) {
             Prompt::messageBox(caption(),

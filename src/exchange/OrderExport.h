@@ -56,7 +56,6 @@ int addCheck(Check check, CheckKind kind = CheckKind::Missing,
 void removeCheck(int handle);
 void prepareChecks(const QString &folder);
 void missingDetails(const Order &order, QStringList &problems);
-QStringList problemsOf(const Order &order); // missing details and warnings alike
 
 struct Problem {
     qint64 id = 0;

@@ -206,13 +206,6 @@ int DbfReader::indexOf(const QString &name) const
     return -1;
 }
 
-bool DbfReader::usesMemo() const
-{
-    for (const Field &f : m_fields)
-        if (f.type == 'M')
-            return true;
-    return false;
-}
 
 bool DbfReader::selectFields(const QStringList &names)
 {

@@ -35,8 +35,6 @@ public:
     int recordCount() const { return m_recordCount; }
     const QVector<Field> &fields() const { return m_fields; }
     int indexOf(const QString &name) const; // case-insensitive, -1 when missing
-    // Whether the table keeps texts in a memo file.
-    bool usesMemo() const;
     static int codePageOf(quint8 languageDriver);
 
     // The fields next() reads, in this order (all fields until chosen).

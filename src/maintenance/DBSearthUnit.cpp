@@ -183,7 +183,6 @@ int TDBSearthForm::ShowModal()
 
 void TDBSearthForm::setStatus(const QString &text, bool now)
 {
-    m_statusPending = text;
     if (!now && m_statusShown.isValid() && m_statusShown.elapsed() < kStatusMs)
         return;
     if (text.isEmpty())

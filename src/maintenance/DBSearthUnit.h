@@ -75,7 +75,6 @@ private:
     bool m_searching = false;
     int m_closeWith = -1; // a close asked for during the search
     QElapsedTimer m_statusShown;
-    QString m_statusPending;
 };
 
 extern TDBSearthForm *DBSearthForm;

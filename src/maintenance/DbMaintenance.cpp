@@ -117,7 +117,6 @@ bool settingMissing(const QString &setting)
 
 namespace DbMaintenance {
 
-const QStringList &databaseFileSet() { return DbFiles::fileSet(); }
 
 QString templateFolder()
 {

@@ -14,8 +14,6 @@ class TDataBase1;
 // replaced; a failure after that names it.
 namespace DbMaintenance {
 
-// The files of a database, deleted in this order before a new one is made.
-const QStringList &databaseFileSet();
 // The template folder beside the program.
 QString templateFolder();
 // Tests: another template folder (empty: the one beside the program again).

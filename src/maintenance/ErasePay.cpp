@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 TErasePayForm *ErasePayForm = nullptr;
 
@@ -30,8 +29,6 @@ QDate storedDate(const char *name)
 {
     double days = Settings::defaultDate(name);
     Prompt::guarded([&] { days = RegReadFloat(Settings::key(name), days); });
-    if (!std::isfinite(days) || std::fabs(days) > 3e6) // no date a box can show
-        days = Settings::defaultDate(name);
     const QDate d = Clock::fromDays(days).date();
     return d.isValid() ? d : Clock::fromDays(Settings::defaultDate(name)).date();
 }

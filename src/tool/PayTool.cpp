@@ -20,6 +20,7 @@
 #include "PayOrderForm.h"
 #include "PayOrderTables.h"
 #include "PayerImport.h"
+#include "Plural.h"
 #include "PrintSettings.h"
 #include "Prompt.h"
 #include "ReeRepReport.h"
@@ -49,17 +50,6 @@ namespace {
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 QString numberText(double num) { return BankExchange::numberText(num); }
-
-// Russian plural: 1 поручение, 2 поручения, 5 поручений.
-QString plural(qsizetype n, const char *one, const char *few, const char *many)
-{
-    const qsizetype m10 = n % 10, m100 = n % 100;
-    if (m10 == 1 && m100 != 11)
-        return QString::fromUtf8(one);
-    if (m10 >= 2 && m10 <= 4 && (m100 < 12 || m100 > 14))
-        return QString::fromUtf8(few);
-    return QString::fromUtf8(many);
-}
 
 QString orders(qsizetype n)
 {

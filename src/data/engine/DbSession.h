@@ -99,7 +99,6 @@ public:
     // them. A lock file that cannot be written raises DbError.
     bool acquire(const QString &folder, const QStringList &tables);
     void release();
-    bool held() const { return !m_tables.isEmpty(); }
     QStringList holders() const { return m_holders; }
     // "Базу данных используют: …." with the holders, for a message box.
     QString inUseText() const;
