@@ -18,6 +18,9 @@ void setWaitHook(std::function<void(int)> hook); // tests: replace the sleep
 double toDays(const QDateTime &moment);
 double toDays(const QDate &date);
 QDateTime fromDays(double days); // invalid for a number that is no date of years 1 to 9999
+// Day number 0. Old rows hold it for a date never filled in, so it reads as empty.
+inline QDate dayZero() { return QDate(1899, 12, 30); }
+inline bool isEmptyDate(const QDate &d) { return !d.isValid() || d == dayZero(); }
 
 // Calendar arithmetic with the day clamped to the end of a shorter month.
 QDateTime addMonthsClamped(const QDateTime &moment, int months);

@@ -1,5 +1,6 @@
 #include "PayOrderForm.h"
 
+#include "Clock.h"
 #include "WriteSum.h"
 
 #include <QPageSize>
@@ -170,15 +171,11 @@ QString numberText(const std::optional<double> &v)
     return s.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-// An empty date prints nothing; the engine's zero day counts as empty, so
-// that an old row never shows 30.12.1899.
-bool isEmptyDate(const QDate &d) { return !d.isValid() || d == QDate(1899, 12, 30); }
-
-QString dateText(int format, const QDate &d) { return isEmptyDate(d) ? QString() : DateInText(format, d); }
+QString dateText(int format, const QDate &d) { return Clock::isEmptyDate(d) ? QString() : DateInText(format, d); }
 
 QString documentDateText(int format, const QDate &d)
 {
-    if (isEmptyDate(d))
+    if (Clock::isEmptyDate(d))
         return QStringLiteral(" ");
     if (d == PayForm::ZeroDocumentDate)
         return QStringLiteral("0");

@@ -53,8 +53,6 @@ QSpinBox *numberEdit(QWidget *parent, const char *name)
     return spin;
 }
 
-const QDate kDayZero(1899, 12, 30);
-
 } // namespace
 
 TReeRepDialog::TReeRepDialog(ReeRep::Kind kind, const QString &caption, QWidget *parent)
@@ -199,7 +197,7 @@ void TReeRepDialog::loadPeriod()
             // A value of another type counts as missing.
         }
         const QDate d = Clock::fromDays(days).date();
-        return d == kDayZero ? QDate() : d;
+        return d == Clock::dayZero() ? QDate() : d;
     };
     StartDateEdit->setDate(read(startSetting(), Settings::ReeSDate));
     EndDateEdit->setDate(read(endSetting(), Settings::ReeEDate));

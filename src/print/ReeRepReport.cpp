@@ -1,5 +1,6 @@
 #include "ReeRepReport.h"
 
+#include "Clock.h"
 #include "DbTable.h"
 #include "PayOrderTables.h"
 
@@ -65,10 +66,6 @@ ReportFrame::Sides sidesOf(QStringView lines)
     return sides;
 }
 
-const QDate kDayZero(1899, 12, 30);
-
-// The engine's zero day stands for an empty date in old rows.
-bool isEmptyDate(const QDate &d) { return !d.isValid() || d == kDayZero; }
 
 // The columns a register reads, in the order of TableSource::m_fields.
 enum Col {
@@ -87,8 +84,8 @@ bool passes(const Selection &s, const QDate &date, double num, const QString &pa
 {
     bool ok = date.isValid();
     if (ok) {
-        const QDate start = s.start.isValid() ? s.start : kDayZero;
-        const QDate end = s.end.isValid() ? s.end : kDayZero;
+        const QDate start = s.start.isValid() ? s.start : Clock::dayZero();
+        const QDate end = s.end.isValid() ? s.end : Clock::dayZero();
         ok = start <= date && date <= end;
     }
     const QString all = QStringLiteral("Все");
@@ -150,7 +147,7 @@ QString DestTextAPrint(const PayOrderValues &o) { return o.dest + QLatin1Char(' 
 
 QString dateText(const QDate &date)
 {
-    return isEmptyDate(date) ? QString() : date.toString(QStringLiteral("dd.MM.yyyy"));
+    return Clock::isEmptyDate(date) ? QString() : date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 qint64 toKopecks(double amount) { return std::isfinite(amount) ? std::llround(amount * 100) : 0; }
