@@ -10,6 +10,7 @@
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
 #include "GuiSeams.h"
+#include "GuiTestSupport.h"
 #include "HelpForm.h"
 #include "Cp1251.h"
 #include "KvError.h"
@@ -113,14 +114,6 @@ struct Program {
         return out;
     }
 };
-
-QAction *actionNamed(QWidget &w, const char *name)
-{
-    auto *a = w.findChild<QAction *>(QString::fromLatin1(name));
-    if (!a)
-        qFatal("no action %s", name);
-    return a;
-}
 
 QPoint rowCentre(DbListView *v, int row) { return v->visualRect(v->tableModel()->index(row, 2)).center(); }
 
@@ -383,11 +376,6 @@ private:
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write("old");
-    }
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     // A statement debiting the orders numbered so, dated today, amount 100 × number.
     static void writeStatement(const QString &path, const QList<int> &numbers,

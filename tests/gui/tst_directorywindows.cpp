@@ -7,6 +7,7 @@
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
 #include "GuiSeams.h"
+#include "GuiTestSupport.h"
 #include "PayEdit.h"
 #include "PayerBankLookup.h"
 #include "PayerEdit.h"
@@ -161,13 +162,6 @@ void type(QWidget *w, const QString &text)
         QApplication::sendEvent(w, &press);
         QApplication::sendEvent(w, &release);
     }
-}
-
-void showActive(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
 // The labels' texts in the order of their boxes.

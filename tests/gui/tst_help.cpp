@@ -12,6 +12,7 @@
 #include "DetailCheck.h"
 #include "ErasePay.h"
 #include "GuiSeams.h"
+#include "GuiTestSupport.h"
 #include "HelpBook.h"
 #include "HelpForm.h"
 #include "ImportBisnes.h"
@@ -78,13 +79,6 @@ QStringList linksOf(const QString &page)
 QString ownPage(const QWidget *window)
 {
     return HelpBook::pageOf(HelpBook::target(QString::fromLatin1(window->metaObject()->className()), 0, 0));
-}
-
-void showActive(QWidget *w)
-{
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
 // F1 on a widget as the user presses it, with the focus there.

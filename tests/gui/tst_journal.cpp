@@ -6,6 +6,7 @@
 #include "DbMaintenance.h"
 #include "FolderCopy.h"
 #include "GuiSeams.h"
+#include "GuiTestSupport.h"
 #include "PayEdit.h"
 #include "PaySelect.h"
 #include "RegWorksUnit.h"
@@ -97,23 +98,6 @@ struct Journal {
     }
     int stored() { return RegReadInteger(QStringLiteral("EditPayNextNumber"), -1); }
 };
-
-QAction *actionNamed(QWidget &w, const char *name)
-{
-    auto *a = w.findChild<QAction *>(QString::fromLatin1(name));
-    if (!a)
-        qFatal("no action %s", name);
-    return a;
-}
-
-// Gives the editor the focus of a real window, so that entering and leaving
-// its boxes happens as it does for the user.
-void showActive(QWidget &w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
 
 } // namespace
 

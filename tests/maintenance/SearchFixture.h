@@ -97,10 +97,4 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace SearchFixture

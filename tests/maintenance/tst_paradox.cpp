@@ -18,18 +18,6 @@
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void put16(QByteArray &b, qsizetype at, quint16 v)
 {
@@ -430,7 +418,7 @@ private Q_SLOTS:
         const QString old = sampleFolder(dir, 12);
         const QString ours = old + QStringLiteral("Ours.DB");
         QVERIFY(QFile::copy(QDir(qEnvironmentVariable("KV_BIN_DIR")).filePath(QStringLiteral("EmptyDB/PaysDB.DB")), ours));
-        writeBytes(old + QStringLiteral("junk.DB"), QByteArray(300, 'j'));
+        QVERIFY(writeBytes(old + QStringLiteral("junk.DB"), QByteArray(300, 'j')));
         QCOMPARE(SourceTable::kindOf(old + QStringLiteral("PaysDB.DB")), SourceTable::Paradox);
         QCOMPARE(SourceTable::kindOf(ours), SourceTable::Ours);
         QCOMPARE(SourceTable::kindOf(old + QStringLiteral("junk.DB")), SourceTable::Foreign);
@@ -443,7 +431,7 @@ private Q_SLOTS:
 
         // A damaged table: a Russian message naming the file and what to do.
         const QString cut = old + QStringLiteral("Cut.DB");
-        writeBytes(cut, fileBytes(old + QStringLiteral("PaysDB.DB")).left(0x900));
+        QVERIFY(writeBytes(cut, fileBytes(old + QStringLiteral("PaysDB.DB")).left(0x900)));
         try {
             SourceTable::countRecords(cut);
             QFAIL("a cut table was counted");
@@ -511,7 +499,7 @@ private Q_SLOTS:
         for (qsizetype at = 4096; at < mb.size(); at += 4096)
             if (mb[at] == 2 || mb[at] == 3)
                 mb[at] = 7;
-        writeBytes(old.filePath(QStringLiteral("PaysDB.MB")), mb);
+        QVERIFY(writeBytes(old.filePath(QStringLiteral("PaysDB.MB")), mb));
 
         TDataBase1 data;
         try {

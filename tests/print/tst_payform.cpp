@@ -15,12 +15,6 @@ QString lowerOfLen(int n) { return QString(QStringLiteral("123456789012345678901
 
 constexpr double kTol = 0.3;  // mm the PDF's glyph boxes may stray
 
-bool inside(const QRectF &word, const QRectF &box)
-{
-    return word.left() >= box.left() - kTol && word.right() <= box.right() + kTol
-        && word.top() >= box.top() - kTol && word.bottom() <= box.bottom() + kTol;
-}
-
 // The words of the element's text that no word of the page inside its box matches.
 QStringList missingWords(const QList<PdfWord> &page, const QString &text, const QRectF &box)
 {

@@ -35,12 +35,6 @@ QList<double> listed(DbTable &pays)
     return nums;
 }
 
-bool inside(const QRectF &word, const QRectF &box)
-{
-    return word.left() >= box.left() - kTol && word.right() <= box.right() + kTol && word.top() >= box.top() - kTol
-        && word.bottom() <= box.bottom() + kTol;
-}
-
 QStringList wordsIn(const PdfPageWords &page, const QRectF &box)
 {
     QStringList found;

@@ -15,12 +15,6 @@ constexpr double kTol = 0.3;  // mm, what the PDF's glyph boxes may stray
 using Word = PdfWord;
 using PdfPage = PdfPageWords;
 
-bool inside(const QRectF &word, const QRectF &box)
-{
-    return word.left() >= box.left() - kTol && word.right() <= box.right() + kTol
-        && word.top() >= box.top() - kTol && word.bottom() <= box.bottom() + kTol;
-}
-
 QString describe(const QRectF &r)
 {
     return QStringLiteral("(%1, %2)-(%3, %4)").arg(r.left(), 0, 'f', 2).arg(r.top(), 0, 'f', 2)

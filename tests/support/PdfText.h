@@ -29,6 +29,13 @@ struct PdfPageWords {
     }
 };
 
+// Whether a word's box lies in a box, give or take what glyph boxes stray (mm).
+inline bool inside(const QRectF &word, const QRectF &box, double tolerance = 0.3)
+{
+    return word.left() >= box.left() - tolerance && word.right() <= box.right() + tolerance
+        && word.top() >= box.top() - tolerance && word.bottom() <= box.bottom() + tolerance;
+}
+
 inline bool havePdfToText() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
 
 // The pages of a PDF (up to lastPage when it is given) with their words'

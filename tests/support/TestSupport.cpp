@@ -4,6 +4,7 @@
 #include "RegWorksUnit.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 ScopedSettings::ScopedSettings() { RegStore::redirectTo(m_dir.path()); }
 ScopedSettings::~ScopedSettings() { RegStore::redirectTo(QString()); }
@@ -53,4 +54,16 @@ bool startPeer(QProcess &p, const QStringList &args)
             return true;
     }
     return false;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }

@@ -45,6 +45,11 @@ public:
 // A copy of a fixture folder (tests/data/<name>) in a temporary folder.
 QString testDataPath(const QString &name);
 
+// The whole of a file; empty when it cannot be read.
+QByteArray fileBytes(const QString &path);
+// Writes a file afresh; false when it cannot be written.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
 // kv_peer, a second copy of the program built beside the tests.
 QString peerPath();
 // Starts kv_peer with these arguments and waits until it says "ready"
