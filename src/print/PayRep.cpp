@@ -2,16 +2,13 @@
 
 #include "DataUnit.h"
 #include "GuiSeams.h"
+#include "KvError.h"
 #include "Prompt.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScopeGuard>
-#include <QToolBar>
 
 int PrintRecNo = 0;
 TPayReportForm *PayReportForm = nullptr;
@@ -50,33 +47,18 @@ void TPayReportForm::Preview()
     // a range chosen in its own print dialog serves that print only.
     m_printer->setPrintRange(QPrinter::AllPages);
     const auto allPages = qScopeGuard([this] { m_printer->setPrintRange(QPrinter::AllPages); });
-    QPrintPreviewDialog preview(m_printer.get(), QApplication::activeWindow());
-    preview.setWindowTitle(QStringLiteral("Предварительный просмотр"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) { renderTo(*p); });
-    if (auto *bar = preview.findChild<QToolBar *>()) {
-        bar->addSeparator();
-        QAction *save = bar->addAction(savePdfText());
-        save->setToolTip(QStringLiteral("Сохранить платежное поручение в файл PDF"));
-        connect(save, &QAction::triggered, &preview, [this, &preview] { savePdfFromPreview(preview); });
+    ReportPreview preview;
+    preview.render = [this](QPrinter &p) { return renderTo(p); };
+    preview.exportPdf = [this](const QString &path) { return exportPdf(path); };
+    preview.what = QStringLiteral("платежное поручение");
+    QString number;
+    try {
+        number = PayForm::print(u"NumText", m_reader.read(PayOrderReader::Order), PrintSettings()).text;
+    } catch (const KvError &) {
+        // no order to name the file after: the preview says why when it draws
     }
-    Modal::exec(&preview);
-}
-
-void TPayReportForm::savePdfFromPreview(QPrintPreviewDialog &preview)
-{
-    QFileDialog dialog(&preview, QStringLiteral("Сохранить в PDF"), QString(),
-                       QStringLiteral("Файлы PDF (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    const QString number = PayForm::print(u"NumText", m_reader.read(PayOrderReader::Order), PrintSettings()).text;
-    dialog.selectFile(QStringLiteral("Платежное поручение %1.pdf").arg(number).simplified());
-    if (Modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString path = dialog.selectedFiles().constFirst();
-    if (!exportPdf(path))
-        Prompt::messageBox(QStringLiteral("Сохранить в PDF"), QStringLiteral("Не удалось записать файл %1").arg(path),
-                           Prompt::Ok, Prompt::Error);
+    preview.pdfName = QStringLiteral("Платежное поручение %1.pdf").arg(number).simplified();
+    preview.exec(*m_printer, QApplication::activeWindow());
 }
 
 bool TPayReportForm::PrinterSetup()

@@ -2,6 +2,7 @@
 #include "PayOrderForm.h"
 #include "PayOrderTables.h"
 #include "report/Report.h"
+#include "report/ReportPreview.h"
 
 #include <QObject>
 
@@ -10,7 +11,6 @@
 
 class DbTable;
 class QPrinter;
-class QPrintPreviewDialog;
 
 // The record number, in the journal's current view, of the order to preview
 // or print. Set by the callers before they start the report.
@@ -50,11 +50,10 @@ public:
     // Tests: called with the printer before every job.
     std::function<void(QPrinter &)> beforeJob;
     // The preview's command that saves the page as a PDF file.
-    static QString savePdfText() { return QStringLiteral("Сохранить в PDF"); }
+    static QString savePdfText() { return ReportPreview::savePdfText(); }
 
 private:
     bool renderTo(QPrinter &printer);
-    void savePdfFromPreview(QPrintPreviewDialog &preview);
 
     std::unique_ptr<QPrinter> m_printer;
     TablePayOrderReader m_reader;
