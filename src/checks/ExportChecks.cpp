@@ -1,8 +1,7 @@
 #include "ExportChecks.h"
 
-#include "DbTable.h"
-#include "JournalRows.h"
 #include "KvError.h"
+#include "OrderChecks.h"
 
 #include <memory>
 
@@ -44,9 +43,7 @@ void install()
         [banks](const QString &folder) {
             *banks = DetailChecks::BankSet();
             try {
-                auto table = JournalRows::open(folder, QStringLiteral("bank"));
-                const DbField *bik = table->fieldByName(QStringLiteral("BIK"));
-                JournalRows::scan(*table, [&](DbTable &) { banks->add(bik->asString()); }, false);
+                *banks = OrderChecks::DirectorySnapshot::readBanks(folder);
             } catch (const KvError &) {
                 // An unreadable bank table: BICs are checked by their form only.
                 *banks = DetailChecks::BankSet();

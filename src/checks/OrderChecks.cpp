@@ -73,7 +73,7 @@ bool TableDirectory::knows(const QString &bic) const
     return m_banks.active() && !m_banks.findIds(QStringLiteral("BIK"), bic).isEmpty();
 }
 
-DirectorySnapshot::DirectorySnapshot(const QString &folder)
+DirectorySnapshot::DirectorySnapshot(const QString &folder, bool withBanks)
 {
     auto payers = JournalRows::open(folder, QStringLiteral("PayerDB"));
     DbField *f[6];
@@ -87,10 +87,17 @@ DirectorySnapshot::DirectorySnapshot(const QString &folder)
     m_byName.clear();
     for (int i = 0; i < m_entries.size(); ++i)
         m_byName.insert(m_entries[i].shortName, i);
+    if (withBanks)
+        m_banks = readBanks(folder);
+}
 
+DetailChecks::BankSet DirectorySnapshot::readBanks(const QString &folder)
+{
+    DetailChecks::BankSet out;
     auto banks = JournalRows::open(folder, QStringLiteral("bank"));
     const DbField *bik = banks->fieldByName(QStringLiteral("BIK"));
-    JournalRows::scan(*banks, [&](DbTable &) { m_banks.add(bik->asString()); }, false);
+    JournalRows::scan(*banks, [&](DbTable &) { out.add(bik->asString()); }, false);
+    return out;
 }
 
 void DirectorySnapshot::add(const Entry &e)

@@ -45,9 +45,11 @@ private:
 // Everything read once: for all orders at a time.
 class DirectorySnapshot : public Directory {
 public:
-    // Reads every entry of the payer table and every BIC of the bank table
-    // of the database folder, through table objects of its own.
-    explicit DirectorySnapshot(const QString &folder);
+    // Reads every entry of the payer table and, with withBanks, every BIC of
+    // the bank table of the database folder, through table objects of its own.
+    explicit DirectorySnapshot(const QString &folder, bool withBanks = true);
+    // The BICs of the bank table of a database folder.
+    static DetailChecks::BankSet readBanks(const QString &folder);
     DirectorySnapshot() = default;
     std::optional<Entry> entry(const QString &shortName) const override;
     const Banks &banks() const override { return m_banks; }

@@ -79,22 +79,6 @@ QString lines(const QVector<Finding> &findings)
     return out.join(QLatin1Char('\n'));
 }
 
-// The directory without the bank directory, whose file is not sound: the
-// entries are checked, their BICs are not looked up.
-OrderChecks::DirectorySnapshot entriesOnly(const QString &folder)
-{
-    OrderChecks::DirectorySnapshot directory;
-    auto payers = JournalRows::open(folder, QStringLiteral("PayerDB"));
-    DbField *f[6];
-    const char *const names[] = {"PSName", "INN", "CPP", "BIK", "RBill", "CBill"};
-    for (int i = 0; i < 6; ++i)
-        f[i] = payers->fieldByName(QString::fromLatin1(names[i]));
-    JournalRows::scan(*payers, [&](DbTable &) {
-        directory.add({f[0]->asString(), f[1]->asString(), f[2]->asString(), f[3]->asString(), f[4]->asString(), f[5]->asString()});
-    }, false);
-    return directory;
-}
-
 } // namespace
 
 Result run(const QString &folder, const Progress &progress)
@@ -112,7 +96,8 @@ Result run(const QString &folder, const Progress &progress)
 
     say(progress, QStringLiteral("Проверка справочника плательщиков/получателей..."));
     r.banksChecked = readable[2];
-    const OrderChecks::DirectorySnapshot directory = r.banksChecked ? OrderChecks::DirectorySnapshot(r.folder) : entriesOnly(r.folder);
+    // A bank table that is not sound: the entries are checked, their BICs are not looked up.
+    const OrderChecks::DirectorySnapshot directory(r.folder, r.banksChecked);
     r.entryCount = int(directory.entries().size());
     for (const OrderChecks::Entry &e : directory.entries())
         for (const OrderChecks::Item &item : OrderChecks::entryItems(e, directory.banks()))
