@@ -44,7 +44,7 @@ void say(const DbMaintenance::Status &status, const QString &text)
 // and orders go into new tables beside the current ones, which are replaced
 // only when all is there. `shown` is the folder as the messages name it.
 bool replaceDatabase(TDataBase1 &data, const QString &shown, const QString &source, const QString &sourceShown,
-                     const DbMaintenance::Status &status)
+                     const DbMaintenance::Status &status, QString *keptFolder = nullptr)
 {
     const QString dir = AppPaths::resolveFolder(shown);
     say(status, QStringLiteral("Удаляем текущую БД"));
@@ -100,6 +100,8 @@ bool replaceDatabase(TDataBase1 &data, const QString &shown, const QString &sour
             throw;
         throw DbError(e.kind(), e.message() + QStringLiteral("\nПрежние файлы базы данных сохранены в папке %1.").arg(QDir::toNativeSeparators(kept)));
     }
+    if (keptFolder)
+        *keptFolder = kept;
     return true;
 }
 
@@ -117,7 +119,6 @@ bool settingMissing(const QString &setting)
 
 namespace DbMaintenance {
 
-
 QString templateFolder()
 {
     return g_templateFolder.isEmpty() ? AppPaths::programFolder() + QStringLiteral("/EmptyDB") : g_templateFolder;
@@ -133,7 +134,7 @@ bool CreateNewEmptyDb(TDataBase1 &data, const Status &status)
     return replaceDatabase(data, setting + QLatin1Char('\\'), QString(), QString(), status);
 }
 
-bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status &status)
+bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status &status, QString *keptFolder)
 {
     if (sourceFolder.trimmed().isEmpty()) {
         Prompt::messageBox(QStringLiteral("Импорта"), QStringLiteral("Не выбран источник данных"), Prompt::Ok);
@@ -145,7 +146,7 @@ bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status 
     const QString shown = setting.endsWith(QLatin1Char('/')) ? setting : setting + QLatin1Char('/');
     // Nothing is deleted before the new tables are complete, so the current
     // database can be its own source.
-    return replaceDatabase(data, shown, AppPaths::resolveFolder(sourceFolder), sourceFolder, status);
+    return replaceDatabase(data, shown, AppPaths::resolveFolder(sourceFolder), sourceFolder, status, keptFolder);
 }
 
 void install(TDataBase1 &data)

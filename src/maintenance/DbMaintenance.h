@@ -25,8 +25,9 @@ using Status = std::function<void(const QString &)>;
 bool CreateNewEmptyDb(TDataBase1 &data, const Status &status = {});
 // The same, loading PayerDB and PaysDB of the source folder into the new
 // tables before they replace the current ones. The source may be the
-// current database folder itself.
-bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status &status = {});
+// current database folder itself. keptFolder, when given, receives the
+// backup sub-folder that holds the replaced files.
+bool UpdateDataBase(TDataBase1 &data, const QString &sourceFolder, const Status &status = {}, QString *keptFolder = nullptr);
 
 // Wires both into the data module's open sequence.
 void install(TDataBase1 &data);

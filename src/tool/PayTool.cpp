@@ -622,13 +622,12 @@ int PayTool::migrate()
         return ToolFailed;
     }
     // The migration keeps the files it replaces in a new backup folder
-    // first, as from the window; its name is the folder that appears.
-    const QStringList before = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (!DbMaintenance::UpdateDataBase(*m_data, source, [this](const QString &step) { m_io.progress(step); }))
+    // first, as from the window.
+    QString kept;
+    if (!DbMaintenance::UpdateDataBase(*m_data, source, [this](const QString &step) { m_io.progress(step); }, &kept))
         return ToolFailed;
-    for (const QString &sub : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        if (!before.contains(sub) && !DbFiles::isWorkInProgress(sub))
-            m_io.out(QStringLiteral("Прежние файлы базы данных сохранены в папке %1").arg(native(dir + sub + QLatin1Char('/'))));
+    if (!kept.isEmpty())
+        m_io.out(QStringLiteral("Прежние файлы базы данных сохранены в папке %1").arg(native(kept)));
     int pays = 0, payers = 0;
     {
         OpenTable p(m_data->PaysTable);
