@@ -345,16 +345,7 @@ void DbTable::openStore(bool exclusive)
         const TableDef &d = m_store->def();
         for (int i = 0; i < d.fields.size(); ++i)
             m_fields.push_back(std::make_unique<DbField>(this, i, d.fields[i]));
-        m_orderFields.clear();
-        m_orderDesc.clear();
-        for (const QString &name : std::as_const(m_order)) {
-            const OrderField f = orderField(name);
-            const int i = d.indexOf(f.name);
-            if (i < 0)
-                throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));
-            m_orderFields << i;
-            m_orderDesc << f.descending;
-        }
+        resolveOrder(d, m_order, true, &m_orderFields, &m_orderDesc);
         m_state = Browse;
         reload(0);
     } catch (const DbError &e) {
@@ -380,15 +371,7 @@ void DbTable::openInMemory(const TableDef &def)
     m_fields.clear();
     for (int i = 0; i < def.fields.size(); ++i)
         m_fields.push_back(std::make_unique<DbField>(this, i, def.fields[i]));
-    m_orderFields.clear();
-    m_orderDesc.clear();
-    for (const QString &name : std::as_const(m_order)) {
-        const OrderField f = orderField(name);
-        if (def.indexOf(f.name) >= 0) {
-            m_orderFields << def.indexOf(f.name);
-            m_orderDesc << f.descending;
-        }
-    }
+    resolveOrder(def, m_order, false, &m_orderFields, &m_orderDesc);
     m_state = Browse;
     reload(0);
     first();
@@ -917,20 +900,31 @@ void DbTable::setIndexFieldNames(const QString &names)
     checkBrowseMode();
     QVector<int> fieldsOf;
     QVector<bool> descending;
-    for (const QString &name : std::as_const(order)) {
-        const OrderField f = orderField(name);
-        const int i = def().indexOf(f.name);
-        if (i < 0)
-            throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));
-        fieldsOf << i;
-        descending << f.descending;
-    }
+    resolveOrder(def(), order, true, &fieldsOf, &descending);
     const qint64 keep = currentId();
     m_order = order;
     m_orderFields = fieldsOf;
     m_orderDesc = descending;
     reload(keep);
     notifyRecord();
+}
+
+void DbTable::resolveOrder(const TableDef &def, const QStringList &order, bool strict, QVector<int> *fields,
+                           QVector<bool> *descending) const
+{
+    fields->clear();
+    descending->clear();
+    for (const QString &name : order) {
+        const OrderField f = orderField(name);
+        const int i = def.indexOf(f.name);
+        if (i < 0) {
+            if (strict)
+                throw DbError(QStringLiteral("В таблице %1 нет поля «%2»").arg(m_tableName, f.name));
+            continue;
+        }
+        *fields << i;
+        *descending << f.descending;
+    }
 }
 
 int DbTable::compareKey(int pos, const QVector<QVariant> &key) const

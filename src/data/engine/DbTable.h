@@ -204,6 +204,10 @@ private:
     void setPos(int pos);
     void notifyRecord();
     int compareKey(int pos, const QVector<QVariant> &key) const;
+    // The field indexes and directions of an order ("Name" or "Name DESC").
+    // An unknown field raises DbError when strict and is passed over otherwise.
+    void resolveOrder(const TableDef &def, const QStringList &order, bool strict, QVector<int> *fields,
+                      QVector<bool> *descending) const;
     int lowerBound(const QVector<QVariant> &key) const;
     [[noreturn]] void rethrow(const DbError &e) const;
     void checkExternal();
